@@ -1,0 +1,135 @@
+#include "engine/core/Engine.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+// The fixed-step accumulator counts a step as due within this margin, so that summed frame
+// steps that should add up to a physics step do.
+constexpr double kStepEpsilon = 1e-9;
+}  // namespace
+
+Engine::Engine(uint64_t seed)
+    : random_(seed), routines_(time_, log_), scene_(std::make_unique<Scene>(*this, "", -1)) {}
+
+Engine::~Engine() {
+  // Components may still talk to systems and routines while they are destroyed.
+  scene_.reset();
+  routines_.Clear();
+  systems_.clear();
+}
+
+bool Engine::LoadScene(std::string_view name) {
+  if (!sceneSource_) {
+    log_.Error("No scene source to load \"{}\" from", name);
+    return false;
+  }
+  const auto names = sceneSource_->SceneNames();
+  if (std::find(names.begin(), names.end(), name) == names.end()) {
+    log_.Error("Scene \"{}\" does not exist", name);
+    return false;
+  }
+  pendingScene_ = std::string(name);
+  return true;
+}
+
+bool Engine::LoadScene(int buildIndex) {
+  if (!sceneSource_) {
+    log_.Error("No scene source to load scene {} from", buildIndex);
+    return false;
+  }
+  const auto names = sceneSource_->SceneNames();
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(names.size())) {
+    log_.Error("Scene index {} does not exist", buildIndex);
+    return false;
+  }
+  pendingScene_ = names[static_cast<size_t>(buildIndex)];
+  return true;
+}
+
+void Engine::LoadSceneNow(std::string_view name) {
+  pendingScene_ = std::string(name);
+  FinishPendingLoad();
+}
+
+void Engine::Tick(float realStep) {
+  const float step = std::clamp(realStep, 0.0f, Time::kMaxFrameStep);
+  ++time_.frameCount_;
+  time_.unscaledDeltaTime_ = step;
+  time_.unscaledTime_ += step;
+  time_.deltaTime_ = step * time_.timeScale_;
+  time_.time_ += time_.deltaTime_;
+
+  scene_->RunStarts();
+  RunPhysicsSteps();
+  DeliverInput();
+  scene_->RunFrame();
+  routines_.ResumeFrameWaits();
+  routines_.RunDueCalls();
+  for (auto& entry : systems_) entry.second->AdvanceTimers(time_.deltaTime_, step);
+  scene_->RunAfterFrame();
+  if (rendering_) {
+    for (auto& entry : systems_) entry.second->Render();
+  }
+  routines_.ResumeEndOfFrame();
+  scene_->DestroyMarked();
+  FinishPendingLoad();
+}
+
+void Engine::RunPhysicsSteps() {
+  time_.accumulator_ += time_.deltaTime_;
+  while (time_.accumulator_ + kStepEpsilon >= time_.physicsStep_) {
+    const float step = time_.physicsStep_;
+    time_.accumulator_ = std::max(0.0, time_.accumulator_ - step);
+    time_.inPhysicsStep_ = true;
+    scene_->RunPhysicsStep();
+    for (auto& entry : systems_) entry.second->SimulatePhysicsStep(step);
+    ++time_.physicsStepCount_;
+    time_.physicsTime_ += step;
+    for (auto& entry : systems_) entry.second->DispatchContacts();
+    routines_.ResumePhysicsStep();
+    time_.inPhysicsStep_ = false;
+  }
+}
+
+void Engine::DeliverInput() {
+  frameInput_.clear();
+  for (InputSource* source : inputSources_) source->Poll(time_.unscaledTime_, frameInput_);
+  frameInput_.insert(frameInput_.end(), std::make_move_iterator(queuedInput_.begin()),
+                     std::make_move_iterator(queuedInput_.end()));
+  queuedInput_.clear();
+  for (const PointerEvent& event : frameInput_) {
+    for (auto& entry : systems_) {
+      if (entry.second->DeliverPointer(event)) break;
+    }
+  }
+}
+
+void Engine::FinishPendingLoad() {
+  if (!pendingScene_) return;
+  const std::string name = std::move(*pendingScene_);
+  pendingScene_.reset();
+  int buildIndex = -1;
+  if (sceneSource_) {
+    const auto names = sceneSource_->SceneNames();
+    const auto it = std::find(names.begin(), names.end(), name);
+    if (it != names.end()) buildIndex = static_cast<int>(it - names.begin());
+  }
+  ReplaceScene(name, buildIndex);
+}
+
+void Engine::ReplaceScene(const std::string& name, int buildIndex) {
+  for (auto& entry : systems_) entry.second->OnSceneUnloading(*scene_);
+  scene_->DestroyAll();
+  scene_ = std::make_unique<Scene>(*this, name, buildIndex);
+  if (sceneSource_) {
+    sceneSource_->ApplySceneSettings(name, *this);
+    const std::vector<SceneObject*> roots = sceneSource_->BuildScene(name, *scene_);
+    for (SceneObject* root : roots) scene_->Attach(*root);
+  }
+  scenesLoaded_.push_back(name);
+  for (auto& entry : systems_) entry.second->OnSceneLoaded(*scene_);
+}
+
+}  // namespace engine

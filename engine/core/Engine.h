@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/core/System.h"
+#include "engine/routine/RoutineScheduler.h"
+#include "engine/time/Time.h"
+
+namespace engine {
+
+class Store;
+
+// Builds the scenes an engine can load, by name; the content library is the usual one.
+class SceneSource {
+ public:
+  virtual ~SceneSource() = default;
+  // Scene names in build order: the build index is the position in this list.
+  virtual std::vector<std::string> SceneNames() const = 0;
+  // Creates the scene's objects, detached, in content order, and returns their roots.
+  virtual std::vector<SceneObject*> BuildScene(std::string_view name, Scene& scene) = 0;
+  // Scene-wide settings (the physics step length and the like) are applied here.
+  virtual void ApplySceneSettings(std::string_view /*name*/, Engine& /*engine*/) {}
+};
+
+// One game engine: the clocks, the log, the random generator, the running scene, the
+// routines, the systems and the tick that drives them.
+class Engine {
+ public:
+  explicit Engine(uint64_t seed = Random::kDefaultSeed);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  Log& log() { return log_; }
+  Random& random() { return random_; }
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  RoutineScheduler& routines() { return routines_; }
+
+  // The persistent store; null when the run keeps none.
+  Store* store() const { return store_; }
+  void SetStore(Store* store) { store_ = store; }
+
+  void SetSceneSource(SceneSource* source) { sceneSource_ = source; }
+  SceneSource* sceneSource() const { return sceneSource_; }
+
+  // The running scene; an empty scene named "" before the first load.
+  Scene& scene() { return *scene_; }
+
+  // Asks for a scene by name or build index; it loads at the end of the frame. Returns
+  // false (and logs) for a scene the source does not have.
+  bool LoadScene(std::string_view name);
+  bool LoadScene(int buildIndex);
+  // Loads at once (program start-up and tests), replacing the running scene.
+  void LoadSceneNow(std::string_view name);
+  const std::vector<std::string>& scenesLoaded() const { return scenesLoaded_; }
+
+  // Systems are owned by the engine and called in the order added.
+  template <typename T, typename... Args>
+  T& AddSystem(Args&&... args) {
+    auto system = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *system;
+    systems_.push_back({std::type_index(typeid(T)), std::move(system)});
+    return ref;
+  }
+  template <typename T>
+  T* GetSystem() const {
+    for (const auto& [type, system] : systems_)
+      if (type == std::type_index(typeid(T))) return static_cast<T*>(system.get());
+    return nullptr;
+  }
+
+  void AddInputSource(InputSource& source) { inputSources_.push_back(&source); }
+  // Queues an event for the next frame's input delivery.
+  void QueuePointer(PointerEvent event) { queuedInput_.push_back(std::move(event)); }
+
+  // Whether the frame's render hook runs (headless runs turn it off).
+  void SetRendering(bool rendering) { rendering_ = rendering; }
+
+  // One frame of `realStep` seconds (capped at Time::kMaxFrameStep).
+  void Tick(float realStep);
+
+ private:
+  void RunPhysicsSteps();
+  void DeliverInput();
+  void FinishPendingLoad();
+  void ReplaceScene(const std::string& name, int buildIndex);
+
+  Log log_;
+  Random random_;
+  Time time_;
+  RoutineScheduler routines_;
+  Store* store_ = nullptr;
+  SceneSource* sceneSource_ = nullptr;
+  std::unique_ptr<Scene> scene_;
+  std::vector<std::pair<std::type_index, std::unique_ptr<System>>> systems_;
+  std::vector<InputSource*> inputSources_;
+  std::vector<PointerEvent> queuedInput_;
+  std::vector<PointerEvent> frameInput_;
+  std::optional<std::string> pendingScene_;
+  std::vector<std::string> scenesLoaded_;
+  bool rendering_ = true;
+};
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+#pragma once
+
+namespace engine {
+
+class Scene;
+struct PointerEvent;
+
+// An engine service with a part in the tick: physics, the UI, tweens, rendering, audio.
+// The engine calls these hooks at the points of the tick their names say, for every
+// system in the order they were added.
+class System {
+ public:
+  virtual ~System() = default;
+
+  // A scene has just been built and attached, or is about to be destroyed.
+  virtual void OnSceneLoaded(Scene& /*scene*/) {}
+  virtual void OnSceneUnloading(Scene& /*scene*/) {}
+
+  // After the components' physics-step handlers: simulate one step, then dispatch the
+  // contact notifications collected during it.
+  virtual void SimulatePhysicsStep(float /*step*/) {}
+  virtual void DispatchContacts() {}
+
+  // Returns true when the event was taken; later systems do not see it.
+  virtual bool DeliverPointer(const PointerEvent& /*event*/) { return false; }
+
+  // After routines and delayed calls: tweens and other timed updates.
+  virtual void AdvanceTimers(float /*scaledStep*/, float /*unscaledStep*/) {}
+
+  // Draw the frame (headless runs skip it unless a picture is wanted).
+  virtual void Render() {}
+};
+
+}  // namespace engine

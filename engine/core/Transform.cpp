@@ -1,0 +1,111 @@
+#include "engine/core/Transform.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <cmath>
+
+#include "engine/core/SceneObject.h"
+
+namespace engine {
+
+const Transform* Transform::parent() const {
+  const SceneObject* parentObject = owner_.parent();
+  return parentObject ? &parentObject->transform() : nullptr;
+}
+
+glm::vec3 Transform::position() const {
+  const Transform* p = parent();
+  if (!p) return localPosition_;
+  return p->position() + p->rotation() * (p->lossyScale() * localPosition_);
+}
+
+glm::quat Transform::rotation() const {
+  const Transform* p = parent();
+  return p ? glm::normalize(p->rotation() * localRotation_) : localRotation_;
+}
+
+glm::vec3 Transform::lossyScale() const {
+  const Transform* p = parent();
+  return p ? p->lossyScale() * localScale_ : localScale_;
+}
+
+void Transform::SetPosition(const glm::vec3& position) {
+  const Transform* p = parent();
+  if (!p) {
+    localPosition_ = position;
+    return;
+  }
+  const glm::vec3 scale = p->lossyScale();
+  const glm::vec3 local = glm::inverse(p->rotation()) * (position - p->position());
+  localPosition_ = glm::vec3(scale.x != 0.0f ? local.x / scale.x : 0.0f,
+                             scale.y != 0.0f ? local.y / scale.y : 0.0f,
+                             scale.z != 0.0f ? local.z / scale.z : 0.0f);
+}
+
+void Transform::SetRotation(const glm::quat& rotation) {
+  const Transform* p = parent();
+  localRotation_ = glm::normalize(p ? glm::inverse(p->rotation()) * rotation : rotation);
+}
+
+void Transform::SetPositionAndRotation(const glm::vec3& position, const glm::quat& rotation) {
+  SetPosition(position);
+  SetRotation(rotation);
+}
+
+glm::vec3 Transform::right() const { return rotation() * glm::vec3(1.0f, 0.0f, 0.0f); }
+glm::vec3 Transform::up() const { return rotation() * glm::vec3(0.0f, 1.0f, 0.0f); }
+glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0.0f, 0.0f, 1.0f); }
+
+glm::mat4 Transform::localToWorld() const {
+  glm::mat4 m = glm::translate(glm::mat4(1.0f), position()) * glm::mat4_cast(rotation());
+  return glm::scale(m, lossyScale());
+}
+
+glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
+  return position() + rotation() * (lossyScale() * local);
+}
+
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
+  const glm::vec3 scale = lossyScale();
+  const glm::vec3 local = glm::inverse(rotation()) * (world - position());
+  return glm::vec3(scale.x != 0.0f ? local.x / scale.x : 0.0f,
+                   scale.y != 0.0f ? local.y / scale.y : 0.0f,
+                   scale.z != 0.0f ? local.z / scale.z : 0.0f);
+}
+
+glm::quat Transform::QuatFromEuler(const glm::vec3& degrees) {
+  const glm::vec3 r = glm::radians(degrees);
+  const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1.0f, 0.0f, 0.0f));
+  const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0.0f, 1.0f, 0.0f));
+  const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0.0f, 0.0f, 1.0f));
+  return glm::normalize(qy * qx * qz);
+}
+
+namespace {
+float Wrap360(float degrees) {
+  float wrapped = std::fmod(degrees, 360.0f);
+  if (wrapped < 0.0f) wrapped += 360.0f;
+  if (wrapped >= 360.0f) wrapped -= 360.0f;
+  return wrapped;
+}
+}  // namespace
+
+glm::vec3 Transform::EulerFromQuat(const glm::quat& rotation) {
+  // R = Ry * Rx * Rz; glm matrices are indexed [column][row].
+  const glm::mat3 m = glm::mat3_cast(glm::normalize(rotation));
+  const float sinX = glm::clamp(-m[2][1], -1.0f, 1.0f);
+  float x = std::asin(sinX);
+  float y = 0.0f;
+  float z = 0.0f;
+  if (std::abs(sinX) < 0.99999f) {
+    y = std::atan2(m[2][0], m[2][2]);
+    z = std::atan2(m[0][1], m[1][1]);
+  } else {
+    // Looking straight up or down: Y and Z turn about the same axis, so Z takes none.
+    y = std::atan2(-m[0][2], m[0][0]);
+  }
+  return glm::vec3(Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z)));
+}
+
+}  // namespace engine

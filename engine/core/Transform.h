@@ -1,0 +1,63 @@
+#pragma once
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+namespace engine {
+
+class SceneObject;
+
+// Position, rotation and scale of a scene object relative to its parent. World values are
+// composed from the parent chain on demand (translation, rotation, then per-axis scale).
+class Transform {
+ public:
+  explicit Transform(SceneObject& owner) : owner_(owner) {}
+
+  const glm::vec3& localPosition() const { return localPosition_; }
+  const glm::quat& localRotation() const { return localRotation_; }
+  const glm::vec3& localScale() const { return localScale_; }
+  void SetLocalPosition(const glm::vec3& position) { localPosition_ = position; }
+  void SetLocalRotation(const glm::quat& rotation) { localRotation_ = glm::normalize(rotation); }
+  void SetLocalScale(const glm::vec3& scale) { localScale_ = scale; }
+
+  glm::vec3 position() const;
+  glm::quat rotation() const;
+  glm::vec3 lossyScale() const;
+  void SetPosition(const glm::vec3& position);
+  void SetRotation(const glm::quat& rotation);
+  void SetPositionAndRotation(const glm::vec3& position, const glm::quat& rotation);
+
+  // Euler angles in degrees, each in [0, 360): the rotation turns about Z, then X, then Y.
+  glm::vec3 eulerAngles() const { return EulerFromQuat(rotation()); }
+  glm::vec3 localEulerAngles() const { return EulerFromQuat(localRotation_); }
+  void SetEulerAngles(const glm::vec3& degrees) { SetRotation(QuatFromEuler(degrees)); }
+  void SetLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = QuatFromEuler(degrees); }
+
+  // The object's local axes in world space: right +X, up +Y, forward +Z.
+  glm::vec3 right() const;
+  glm::vec3 up() const;
+  glm::vec3 forward() const;
+
+  glm::mat4 localToWorld() const;
+  glm::vec3 TransformPoint(const glm::vec3& local) const;
+  glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
+  glm::vec3 TransformDirection(const glm::vec3& local) const { return rotation() * local; }
+
+  void Translate(const glm::vec3& worldOffset) { SetPosition(position() + worldOffset); }
+
+  static glm::quat QuatFromEuler(const glm::vec3& degrees);
+  static glm::vec3 EulerFromQuat(const glm::quat& rotation);
+
+  SceneObject& object() const { return owner_; }
+
+ private:
+  const Transform* parent() const;
+
+  SceneObject& owner_;
+  glm::vec3 localPosition_{0.0f};
+  glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 localScale_{1.0f};
+};
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+// The clocks of one engine. Deltas are 32-bit floats as the game reads them; the running
+// totals are doubles so that long runs do not lose precision.
+class Time {
+ public:
+  // The longest real step one frame may take, so a stall does not explode the simulation.
+  static constexpr float kMaxFrameStep = 1.0f / 3.0f;
+  static constexpr float kDefaultPhysicsStep = 0.02f;
+
+  // Scaled frame time; the physics step length while a physics step runs.
+  float deltaTime() const { return inPhysicsStep_ ? physicsStep_ : deltaTime_; }
+  float unscaledDeltaTime() const { return unscaledDeltaTime_; }
+  float physicsStep() const { return physicsStep_; }
+  float timeScale() const { return timeScale_; }
+  double time() const { return time_; }
+  double unscaledTime() const { return unscaledTime_; }
+  double physicsTime() const { return physicsTime_; }
+  uint64_t frameCount() const { return frameCount_; }
+  uint64_t physicsStepCount() const { return physicsStepCount_; }
+  bool inPhysicsStep() const { return inPhysicsStep_; }
+
+  // Negative scales are clamped to 0 (a paused game).
+  void SetTimeScale(float scale) { timeScale_ = scale < 0.0f ? 0.0f : scale; }
+  // Steps of zero or less are refused; the old length stays.
+  void SetPhysicsStep(float seconds) {
+    if (seconds > 0.0f) physicsStep_ = seconds;
+  }
+
+ private:
+  friend class Engine;
+
+  float deltaTime_ = 0.0f;
+  float unscaledDeltaTime_ = 0.0f;
+  float physicsStep_ = kDefaultPhysicsStep;
+  float timeScale_ = 1.0f;
+  double time_ = 0.0;
+  double unscaledTime_ = 0.0;
+  double physicsTime_ = 0.0;
+  double accumulator_ = 0.0;
+  uint64_t frameCount_ = 0;
+  uint64_t physicsStepCount_ = 0;
+  bool inPhysicsStep_ = false;
+};
+
+}  // namespace engine
