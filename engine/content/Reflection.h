@@ -45,6 +45,7 @@ enum class FieldKind : uint8_t {
   AssetRef,
   List,
   Record,
+  Value,  // a hook argument: null, a bool, an integer, a number or a string
 };
 
 struct EnumInfo {
@@ -169,6 +170,8 @@ FieldType MakeFieldType() {
     type.kind = FieldKind::Vec4;
   } else if constexpr (std::is_same_v<F, glm::quat>) {
     type.kind = FieldKind::Quat;
+  } else if constexpr (std::is_same_v<F, Value>) {
+    type.kind = FieldKind::Value;
   } else if constexpr (DescribedEnum<F>) {
     static const EnumInfo info = DescribeEnum(static_cast<F*>(nullptr));
     type.kind = FieldKind::Enum;

@@ -8,6 +8,9 @@
 
 namespace engine {
 
+class Scene;
+class SceneObject;
+
 // Inside an asset class: names the type for the content and gives it its GetType.
 #define FALLLINE_ASSET(T)                              \
  public:                                               \

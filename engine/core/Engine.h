@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <glm/vec2.hpp>
+
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -81,9 +83,21 @@ class Engine {
     return nullptr;
   }
 
+  // The system of that type, added (constructed with this engine) when it is missing.
+  template <typename T>
+  T& RequireSystem() {
+    if (T* existing = GetSystem<T>()) return *existing;
+    return AddSystem<T>(*this);
+  }
+
   void AddInputSource(InputSource& source) { inputSources_.push_back(&source); }
   // Queues an event for the next frame's input delivery.
   void QueuePointer(PointerEvent event) { queuedInput_.push_back(std::move(event)); }
+
+  // The screen in pixels: the window's drawable, or the 720 x 1280 portrait reference when
+  // headless.
+  glm::ivec2 screenSize() const { return screenSize_; }
+  void SetScreenSize(glm::ivec2 size) { screenSize_ = size; }
 
   // Whether the frame's render hook runs (headless runs turn it off).
   void SetRendering(bool rendering) { rendering_ = rendering; }
@@ -110,6 +124,7 @@ class Engine {
   std::vector<PointerEvent> frameInput_;
   std::optional<std::string> pendingScene_;
   std::vector<std::string> scenesLoaded_;
+  glm::ivec2 screenSize_{720, 1280};
   bool rendering_ = true;
 };
 

@@ -1,0 +1,49 @@
+#pragma once
+
+// The hand-over between modules that produce flat or world-space quads (the UI, text
+// labels) and the renderer that draws them. Producers fill the lists on the CPU; the
+// renderer uploads images when their version changes and draws the lists in order.
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+// Pixels on the CPU, RGBA8, rows from the top. Bump `version` after changing `pixels`.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;
+  uint64_t version = 1;
+};
+
+struct QuadVertex {
+  glm::vec3 position{0.0f};  // screen pixels (origin bottom-left, z ignored) or world units
+  glm::vec2 uv{0.0f};        // image coordinates, (0,0) top-left
+  glm::vec4 color{1.0f};     // multiplies the image
+};
+
+// Four corners in order: bottom-left, bottom-right, top-right, top-left. `image` null
+// draws flat colour.
+struct Quad {
+  QuadVertex corners[4];
+  const Image* image = nullptr;
+};
+
+// Quads drawn in order, alpha blended, without depth testing for screen lists.
+class DrawList {
+ public:
+  void Clear() { quads_.clear(); }
+  void Add(const Quad& quad) { quads_.push_back(quad); }
+  const std::vector<Quad>& quads() const { return quads_; }
+  void Reserve(size_t count) { quads_.reserve(count); }
+
+ private:
+  std::vector<Quad> quads_;
+};
+
+}  // namespace engine
