@@ -149,6 +149,14 @@ struct IsVector<std::vector<T>> : std::true_type {
 template <typename F>
 const FieldType& FieldTypeOf();
 
+// A class that reads and writes as a plain list in the content (a hook is a list of
+// calls): it exposes `using ListType = std::vector<...>` and `ListType& items()`.
+template <typename F>
+concept WrapsList = requires(F& f) {
+  typename F::ListType;
+  { f.items() } -> std::same_as<typename F::ListType&>;
+};
+
 namespace detail {
 
 template <typename F>
@@ -202,6 +210,12 @@ FieldType MakeFieldType() {
     type.getAsset = [](const void* f) -> Asset* {
       return const_cast<Target*>(*static_cast<const F*>(f));
     };
+  } else if constexpr (WrapsList<F>) {
+    using List = typename F::ListType;
+    type = MakeFieldType<List>();
+    type.listSize = [](const void* l) { return const_cast<F*>(static_cast<const F*>(l))->items().size(); };
+    type.listResize = [](void* l, size_t n) { static_cast<F*>(l)->items().resize(n); };
+    type.listAt = [](void* l, size_t i) -> void* { return &static_cast<F*>(l)->items()[i]; };
   } else if constexpr (IsVector<F>::value) {
     using Element = typename IsVector<F>::Element;
     type.kind = FieldKind::List;

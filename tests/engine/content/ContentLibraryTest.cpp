@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine/content/ContentLibrary.h"
+#include "engine/core/ContentHook.h"
 
 using testing::ElementsAre;
 
@@ -246,6 +247,38 @@ TEST_F(ContentLibraryTest, ABadDocumentLeavesNothingBehind) {
                                       engine.scene()),
                engine::ContentError);
   EXPECT_EQ(engine.scene().objectCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+class Bell : public engine::Component {
+  FALLLINE_COMPONENT(Bell)
+
+ public:
+  engine::ContentHook onRing;
+  std::vector<std::string> heard;
+  void Hear(std::string what) { heard.push_back(what); }
+  void Ding() { heard.push_back("ding"); }
+  static void Describe(engine::TypeBuilder<Bell>& t) {
+    t.Field("onRing", &Bell::onRing).Operation("Hear", &Bell::Hear).Operation("Ding", &Bell::Ding);
+  }
+};
+
+TEST_F(ContentLibraryTest, ContentHooksCallOperationsByNameWithTheirArgument) {
+  types.Add<Bell>();
+  Write("scenes/Main.json", R"({"objects": [
+    {"name": "Ringer", "components": [{"type": "Bell", "onRing": [
+      {"target": "Listener", "operation": "Hear", "argument": "first"},
+      {"target": "Listener", "operation": "Ding"},
+      {"target": "Listener", "operation": "Missing", "argument": 3}]}]},
+    {"name": "Listener", "components": [{"type": "Bell"}]}]})");
+  auto library = engine::ContentLibrary::Load(root, types);
+  engine.SetSceneSource(library.get());
+  engine.LoadSceneNow("Main");
+  engine.scene().Find("Ringer")->GetComponent<Bell>()->onRing.Raise();
+  EXPECT_THAT(engine.scene().Find("Listener")->GetComponent<Bell>()->heard, ElementsAre("first", "ding"));
 }
 
 }  // namespace

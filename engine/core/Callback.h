@@ -1,0 +1,72 @@
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace engine {
+
+// A multicast list of (receiver, operation) pairs. Subscribing appends; raising calls them
+// in subscription order (nothing when empty); unsubscribing removes the first matching
+// pair; clearing empties the list. A handler may subscribe or unsubscribe while the list
+// is raised: the raise works on the list as it was when it began.
+template <typename... Args>
+class Callback {
+ public:
+  using Operation = std::function<void(Args...)>;
+
+  // A receiver and one of its member operations.
+  template <typename R>
+  void Subscribe(R* receiver, void (R::*operation)(Args...)) {
+    entries_.push_back({receiver, MemberKey(operation),
+                        [receiver, operation](Args... args) { (receiver->*operation)(args...); }});
+  }
+  // A free operation, identified by `key` (for example its owner) for unsubscribing.
+  void Subscribe(const void* key, Operation operation) {
+    entries_.push_back({key, 0, std::move(operation)});
+  }
+
+  template <typename R>
+  void Unsubscribe(R* receiver, void (R::*operation)(Args...)) {
+    Remove(receiver, MemberKey(operation));
+  }
+  void Unsubscribe(const void* key) { Remove(key, 0); }
+
+  void Clear() { entries_.clear(); }
+  bool empty() const { return entries_.empty(); }
+  size_t size() const { return entries_.size(); }
+
+  void Raise(Args... args) const {
+    if (entries_.empty()) return;
+    const std::vector<Entry> snapshot = entries_;
+    for (const Entry& entry : snapshot) entry.call(args...);
+  }
+  void operator()(Args... args) const { Raise(args...); }
+
+ private:
+  struct Entry {
+    const void* receiver;
+    size_t operationKey;
+    Operation call;
+  };
+
+  template <typename M>
+  static size_t MemberKey(M operation) {
+    // Member pointers cannot be ordered or hashed portably: compare their bytes.
+    size_t key = 1469598103934665603ull;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&operation);
+    for (size_t i = 0; i < sizeof(operation); ++i) key = (key ^ bytes[i]) * 1099511628211ull;
+    return key | 1u;  // never 0, the key of free operations
+  }
+
+  void Remove(const void* receiver, size_t operationKey) {
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+      return e.receiver == receiver && e.operationKey == operationKey;
+    });
+    if (it != entries_.end()) entries_.erase(it);
+  }
+
+  std::vector<Entry> entries_;
+};
+
+}  // namespace engine
