@@ -1,0 +1,109 @@
+#include "game/sdk/ServiceHub.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include "engine/core/Engine.h"
+#include "engine/store/Store.h"
+
+namespace Tarnwick::SDK {
+
+Outbox::Outbox(const std::filesystem::path& file) {
+  if (file != ":memory:" && file.has_parent_path())
+    std::filesystem::create_directories(file.parent_path());
+  if (sqlite3_open(file.string().c_str(), &db_) != SQLITE_OK) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    sqlite3_open(":memory:", &db_);
+  }
+  sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+  sqlite3_exec(db_,
+               "CREATE TABLE IF NOT EXISTS outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+               "service TEXT NOT NULL, event TEXT NOT NULL, level INTEGER, attempt INTEGER, "
+               "eventId TEXT, value REAL, sent INTEGER NOT NULL DEFAULT 0)",
+               nullptr, nullptr, nullptr);
+}
+
+Outbox::~Outbox() { sqlite3_close(db_); }
+
+void Outbox::Append(const ServiceEvent& event) {
+  sqlite3_stmt* insert = nullptr;
+  if (sqlite3_prepare_v2(db_,
+                         "INSERT INTO outbox (service, event, level, attempt, eventId, value) "
+                         "VALUES (?, ?, ?, ?, ?, ?)",
+                         -1, &insert, nullptr) != SQLITE_OK)
+    return;
+  sqlite3_bind_text(insert, 1, event.service.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(insert, 2, event.event.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int(insert, 3, event.level);
+  sqlite3_bind_int(insert, 4, event.attempt);
+  sqlite3_bind_text(insert, 5, event.id.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_double(insert, 6, event.value);
+  sqlite3_step(insert);
+  sqlite3_finalize(insert);
+}
+
+int64_t Outbox::Count() const {
+  sqlite3_stmt* count = nullptr;
+  int64_t rows = 0;
+  if (sqlite3_prepare_v2(db_, "SELECT COUNT(*) FROM outbox", -1, &count, nullptr) == SQLITE_OK &&
+      sqlite3_step(count) == SQLITE_ROW)
+    rows = sqlite3_column_int64(count, 0);
+  sqlite3_finalize(count);
+  return rows;
+}
+
+namespace {
+std::filesystem::path OutboxPath(const engine::Engine& engine) {
+  const engine::Store* store = engine.store();
+  if (!store || store->path().empty() || store->path() == ":memory:") return ":memory:";
+  return store->path().parent_path() / "analytics-outbox.db";
+}
+}  // namespace
+
+ServiceHub::ServiceHub(engine::Engine& engine)
+    : engine_(engine), outbox_(std::make_unique<Outbox>(OutboxPath(engine))) {}
+
+ServiceHub::~ServiceHub() = default;
+
+void ServiceHub::Record(ServiceEvent event, bool analytics) {
+  if (analytics) {
+    outbox_->Append(event);
+    analytics_.push_back(event);
+  }
+  calls_.push_back(std::move(event));
+}
+
+void ServiceHub::PublisherGameStart() { Record({"publisher", "GameStart", 0, 0, "", 0.0f}, true); }
+
+void ServiceHub::PublisherLevelStart(int32_t level, int32_t attempt) {
+  Record({"publisher", "LevelStart", level, attempt, "", 0.0f}, true);
+}
+
+void ServiceHub::PublisherLevelComplete(int32_t level, int32_t attempt) {
+  Record({"publisher", "LevelComplete", level, attempt, "", 0.0f}, true);
+}
+
+void ServiceHub::PublisherLevelFail(int32_t level, int32_t attempt) {
+  Record({"publisher", "LevelFail", level, attempt, "", 0.0f}, true);
+}
+
+void ServiceHub::AnalyticsInitialize() { Record({"analytics", "Init", 0, 0, "", 0.0f}, false); }
+
+void ServiceHub::AnalyticsDesignEvent(const std::string& id, float value) {
+  Record({"analytics", "Design", 0, 0, id, value}, true);
+}
+
+void ServiceHub::AttributionStart(const std::string& appToken, bool production, int logLevel,
+                                  bool sendInBackground) {
+  // The token is a secret of the app: it is kept by the stand-in, never logged.
+  (void)production;
+  (void)sendInBackground;
+  Record({"attribution", "Start", logLevel, 0, appToken, 0.0f}, false);
+}
+
+void ServiceHub::AdMediationInitialize() { Record({"adMediation", "Init", 0, 0, "", 0.0f}, false); }
+
+void ServiceHub::SocialInitialize() { Record({"social", "Init", 0, 0, "", 0.0f}, false); }
+
+}  // namespace Tarnwick::SDK
