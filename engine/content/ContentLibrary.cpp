@@ -145,6 +145,7 @@ struct ContentLibrary::Impl {
       std::string pointer;
     };
     std::vector<PendingRef> pending;
+    std::vector<std::pair<Component*, std::string>> components;  // with their JSON paths
   };
 
   [[noreturn]] static void Fail(const std::string& file, const std::string& pointer,
@@ -180,6 +181,11 @@ struct ContentLibrary::Impl {
       ref.type->setComponent(ref.field, component);
     }
     doc.pending.clear();
+    for (const auto& [component, pointer] : doc.components) {
+      const std::string problem = component->CheckContent();
+      if (!problem.empty()) Fail(doc.file, pointer, problem);
+    }
+    doc.components.clear();
   }
 
   void DecodeField(const json& value, const FieldType& type, void* field, Document* doc,
@@ -326,6 +332,7 @@ struct ContentLibrary::Impl {
       Fail(doc.file, pointer + "/type", fmt::format("unknown component type \"{}\"", typeName));
     }
     Component& component = object.AddComponent(*type);
+    doc.components.emplace_back(&component, pointer);
     if (entry.contains("enabled")) {
       if (!entry["enabled"].is_boolean()) Fail(doc.file, pointer + "/enabled", "expected true or false");
       component.SetEnabled(entry["enabled"].get<bool>());
@@ -460,7 +467,7 @@ struct ContentLibrary::Impl {
       std::vector<const JsonTemplate*>& stack;
       ~PopOnExit() { stack.pop_back(); }
     } pop{buildingTemplates};
-    Document doc{source.file(), {}, {}};
+    Document doc{source.file(), {}, {}, {}};
     SceneObject& root = BuildObject(source.document(), scene, parent, doc, "");
     doc.tops.push_back(&root);
     ResolvePending(doc);
@@ -473,7 +480,7 @@ struct ContentLibrary::Impl {
     for (const auto& [key, value] : document.items()) {
       if (key != "objects") Fail(file, "/" + key, fmt::format("a scene has no field \"{}\"", key));
     }
-    Document doc{file, {}, {}};
+    Document doc{file, {}, {}, {}};
     if (document.contains("objects")) {
       const json& objects = document["objects"];
       if (!objects.is_array()) Fail(file, "/objects", "expected an array");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "engine/content/Reflection.h"
@@ -51,6 +52,11 @@ class Component : public Tracked {
   virtual void OnTriggerBegin2D(Collider2D& /*other*/) {}
   virtual void OnTriggerEnd2D(Collider2D& /*other*/) {}
   virtual void OnContactBegin(const Collision& /*collision*/) {}
+
+  // A problem with the content values of this component, or "" when there is none. The
+  // content loader asks once the fields and references are filled, and reports the answer
+  // as a content error naming the component's place in the file.
+  virtual std::string CheckContent() const { return {}; }
 
   SceneObject& object() const { return *object_; }
   Transform& transform() const;

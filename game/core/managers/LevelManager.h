@@ -40,6 +40,11 @@ class LevelManager : public engine::Component {
   std::string Key(std::string_view pattern) const;
   static std::string Key(std::string_view pattern, int32_t levelIndex);
 
+  std::string CheckContent() const override {
+    if (LevelList().empty()) return "LevelManager needs at least one level: set levelPack or levels";
+    return {};
+  }
+
   static void Describe(engine::TypeBuilder<LevelManager>& t) {
     t.Field("levelPack", &LevelManager::levelPack).Field("levels", &LevelManager::levels);
   }

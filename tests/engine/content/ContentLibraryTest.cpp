@@ -69,13 +69,25 @@ class Mover : public engine::Component {
   }
 };
 
+// Refuses content with a negative count.
+class Counter : public engine::Component {
+  FALLLINE_COMPONENT(Counter)
+
+ public:
+  int32_t count = 0;
+  std::string CheckContent() const override {
+    return count < 0 ? "Counter.count must not be negative" : "";
+  }
+  static void Describe(engine::TypeBuilder<Counter>& t) { t.Field("count", &Counter::count); }
+};
+
 class ContentLibraryTest : public testing::Test {
  protected:
   void SetUp() override {
     root = std::filesystem::temp_directory_path() /
            ("fallline-content-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(root);
-    types.Add<Mover>().Add<Tuning>();
+    types.Add<Mover>().Add<Tuning>().Add<Counter>();
     Write("scenes.json", R"({"scenes": ["Main"]})");
     Write("scenes/Main.json", R"({"objects": []})");
     Write("assets/tuning.json", R"({"type": "Tuning", "gravity": 20})");
@@ -208,6 +220,8 @@ TEST_F(ContentLibraryTest, EachKindOfErrorNamesTheFileThePathAndWhatWasExpected)
       {R"({"objects": [{"components": [{"type": "Mover", "tuning": "templates/t.json"}]}]})",
        file + ": /objects/0/components/0/tuning: expected a Tuning, \"templates/t.json\" is a Template"},
       {R"({"objects": [{"nmae": "A"}]})", file + ": /objects/0/nmae: an object has no field \"nmae\""},
+      {R"({"objects": [{"children": [{"components": [{"type": "Mover"}, {"type": "Counter", "count": -1}]}]}]})",
+       file + ": /objects/0/children/0/components/1: Counter.count must not be negative"},
   };
   Write("templates/t.json", R"({"name": "T"})");
   for (const Case& c : cases) {
