@@ -1,0 +1,405 @@
+#include "engine/store/Store.h"
+
+#include <fmt/ranges.h>
+#include <sqlite3.h>
+
+#include <ctime>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Stamped into the file header so a database of some other program is never mistaken for ours,
+// even if it happens to have a table of the same name.
+constexpr int32_t kApplicationId = 0x464C5354;  // "FLST"
+
+// SQLite keeps these files next to the database; they belong to it and move with it.
+constexpr const char* kSidecars[] = {"-wal", "-shm", "-journal"};
+
+enum class Verdict { Ok, NotAStore, CannotOpen };
+
+struct Check {
+  Verdict verdict = Verdict::Ok;
+  std::string reason;
+};
+
+// Only these codes say the bytes themselves are wrong. Anything else (locked, no permission,
+// I/O trouble) says nothing about the contents, so the file must not be moved aside for it.
+bool IsContentError(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
+}
+
+Check SqliteFailure(sqlite3* db, int rc, std::string_view doing) {
+  return {IsContentError(rc) ? Verdict::NotAStore : Verdict::CannotOpen,
+          fmt::format("{}: {}", doing, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
+}
+
+class Connection {
+ public:
+  Connection() = default;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection() { Close(); }
+
+  sqlite3** Out() {
+    Close();
+    return &db_;
+  }
+  sqlite3* Get() const { return db_; }
+  sqlite3* Release() { return std::exchange(db_, nullptr); }
+  void Close() {
+    if (db_ != nullptr) sqlite3_close_v2(Release());
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// Runs one statement to completion, calling `onRow` for each result row.
+template <typename OnRow>
+int Query(sqlite3* db, const char* sql, OnRow onRow) {
+  sqlite3_stmt* statement = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+  while (rc == SQLITE_OK && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    onRow(statement);
+    rc = SQLITE_OK;
+  }
+  sqlite3_finalize(statement);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+std::string ColumnText(sqlite3_stmt* statement, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  return text != nullptr ? std::string(text, sqlite3_column_bytes(statement, column))
+                         : std::string();
+}
+
+// Exactly our table, with our columns, and nothing else.
+Check CheckSchema(sqlite3* db) {
+  std::vector<std::string> objects;
+  int rc = Query(db, "SELECT type || ' ' || name FROM sqlite_master ORDER BY 1",
+                 [&](auto* s) { objects.push_back(ColumnText(s, 0)); });
+  if (rc != SQLITE_OK) return SqliteFailure(db, rc, "reading the schema");
+  const std::vector<std::string> expected = {"index sqlite_autoindex_entries_1", "table entries"};
+  if (objects != expected) {
+    return {Verdict::NotAStore,
+            fmt::format("unexpected schema objects: {}", fmt::join(objects, ", "))};
+  }
+
+  std::vector<std::string> columns;
+  rc = Query(db, "SELECT name, upper(type), \"notnull\", pk FROM pragma_table_info('entries')",
+             [&](auto* s) {
+               columns.push_back(fmt::format("{} {} {} {}", ColumnText(s, 0), ColumnText(s, 1),
+                                             sqlite3_column_int(s, 2), sqlite3_column_int(s, 3)));
+             });
+  if (rc != SQLITE_OK) return SqliteFailure(db, rc, "reading the table columns");
+  const std::vector<std::string> expectedColumns = {"key TEXT 1 1", "value INTEGER 1 0"};
+  if (columns != expectedColumns) {
+    return {Verdict::NotAStore,
+            fmt::format("unexpected columns in entries: {}", fmt::join(columns, ", "))};
+  }
+  return {};
+}
+
+// Decides whether `db` is one of our stores (creating the schema in an empty database), without
+// writing anything to a database that turns out not to be ours.
+Check CheckOrCreate(sqlite3* db) {
+  // Reading the header is the first access to the file, so garbage and truncation show up here.
+  int32_t applicationId = 0;
+  int rc = Query(db, "PRAGMA application_id",
+                 [&](auto* s) { applicationId = sqlite3_column_int(s, 0); });
+  if (rc != SQLITE_OK) return SqliteFailure(db, rc, "reading the header");
+
+  int objectCount = 0;
+  rc = Query(db, "SELECT count(*) FROM sqlite_master",
+             [&](auto* s) { objectCount = sqlite3_column_int(s, 0); });
+  if (rc != SQLITE_OK) return SqliteFailure(db, rc, "reading the schema");
+
+  if (objectCount == 0 && (applicationId == 0 || applicationId == kApplicationId)) {
+    const std::string create = fmt::format(
+        "BEGIN IMMEDIATE;"
+        "PRAGMA application_id = {};"
+        "CREATE TABLE entries(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
+        "COMMIT;",
+        kApplicationId);
+    rc = sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      Check failure = SqliteFailure(db, rc, "creating the table");
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      return failure;
+    }
+    return {};
+  }
+  if (applicationId != kApplicationId) {
+    return {Verdict::NotAStore, fmt::format("another program's database, application id {:#x}",
+                                            static_cast<uint32_t>(applicationId))};
+  }
+
+  Check schema = CheckSchema(db);
+  if (schema.verdict != Verdict::Ok) return schema;
+
+  // Damage inside the table pages would otherwise only surface on some later read.
+  std::vector<std::string> problems;
+  rc = Query(db, "PRAGMA quick_check", [&](auto* s) { problems.push_back(ColumnText(s, 0)); });
+  if (rc != SQLITE_OK) return SqliteFailure(db, rc, "checking integrity");
+  if (problems != std::vector<std::string>{"ok"}) {
+    return {Verdict::NotAStore,
+            fmt::format("integrity check: {}", problems.empty() ? "no result" : problems.front())};
+  }
+  return {};
+}
+
+Check Connect(const std::string& name, bool inMemory, Connection& connection, Log& log) {
+  int rc =
+      sqlite3_open_v2(name.c_str(), connection.Out(),
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  sqlite3* db = connection.Get();
+  if (rc != SQLITE_OK) return SqliteFailure(db, rc, "opening");
+  sqlite3_extended_result_codes(db, 1);
+  // Another copy of the game reading the same file should delay us briefly, not fail us.
+  sqlite3_busy_timeout(db, 2000);
+  // Closing would otherwise checkpoint the log of a database that turns out not to be ours.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+  Check check = CheckOrCreate(db);
+  if (check.verdict != Verdict::Ok || inMemory) return check;
+  // Ours: fold the log back into the file on close, leaving a single tidy file.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+
+  // WAL with FULL sync: each commit is on disk before SetInt returns, and a kill at any point
+  // leaves either the whole transaction or none of it.
+  std::string mode;
+  rc = Query(db, "PRAGMA journal_mode = WAL", [&](auto* s) { mode = ColumnText(s, 0); });
+  if (rc != SQLITE_OK) return SqliteFailure(db, rc, "switching to write-ahead logging");
+  if (mode != "wal") {
+    // The rollback journal with FULL sync is just as durable, only slower.
+    log.Warning("store {}: write-ahead logging unavailable, using journal mode {}", name, mode);
+  }
+  rc = sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return SqliteFailure(db, rc, "setting synchronous mode");
+  return {};
+}
+
+bool Exists(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+}
+
+fs::path WithSuffix(fs::path path, std::string_view suffix) {
+  path += suffix;
+  return path;
+}
+
+fs::path AsideName(const fs::path& file) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const fs::path base = WithSuffix(file, fmt::format(".broken-{}", stamp));
+  for (int counter = 1;; ++counter) {
+    fs::path candidate = counter == 1 ? base : WithSuffix(base, fmt::format("-{}", counter));
+    bool taken = Exists(candidate);
+    for (const char* sidecar : kSidecars) taken = taken || Exists(WithSuffix(candidate, sidecar));
+    if (!taken) return candidate;
+  }
+}
+
+void MoveAside(const fs::path& file, const fs::path& aside) {
+  std::error_code error;
+  fs::rename(file, aside, error);
+  if (error) {
+    throw std::runtime_error(fmt::format("store {} is unreadable and cannot be moved to {}: {}",
+                                         file.string(), aside.string(), error.message()));
+  }
+  // The log and its index hold part of the old file's contents; they stay with it, and the
+  // fresh store starts without them.
+  for (const char* sidecar : kSidecars) {
+    const fs::path from = WithSuffix(file, sidecar);
+    if (!Exists(from)) continue;
+    fs::rename(from, WithSuffix(aside, sidecar), error);
+    if (error) fs::remove(from, error);
+    if (Exists(from)) {
+      throw std::runtime_error(
+          fmt::format("store {}: cannot move {} aside", file.string(), from.string()));
+    }
+  }
+}
+
+std::optional<int32_t> ReadInt(sqlite3_stmt* statement, int column) {
+  if (sqlite3_column_type(statement, column) != SQLITE_INTEGER) return std::nullopt;
+  const sqlite3_int64 value = sqlite3_column_int64(statement, column);
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<int32_t>(value);
+}
+
+int BindKey(sqlite3_stmt* statement, std::string_view key) {
+  // A null pointer would bind SQL NULL, so an empty view still needs a real address.
+  return sqlite3_bind_text64(statement, 1, key.empty() ? "" : key.data(), key.size(), SQLITE_STATIC,
+                             SQLITE_UTF8);
+}
+
+// Leaves a reused statement ready for the next call, and drops the bound key, which only lives
+// for the duration of the call.
+class Use {
+ public:
+  explicit Use(sqlite3_stmt* statement) : statement_(statement) {}
+  Use(const Use&) = delete;
+  Use& operator=(const Use&) = delete;
+  ~Use() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+  }
+
+ private:
+  sqlite3_stmt* statement_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> Store::Open(const fs::path& file, Log& log) {
+  std::error_code error;
+  if (file.has_parent_path()) fs::create_directories(file.parent_path(), error);
+  if (error) {
+    throw std::runtime_error(
+        fmt::format("store {}: cannot create its folder: {}", file.string(), error.message()));
+  }
+
+  Connection connection;
+  Check check = Connect(file.string(), false, connection, log);
+  if (check.verdict == Verdict::CannotOpen) {
+    throw std::runtime_error(fmt::format("store {}: {}", file.string(), check.reason));
+  }
+  if (check.verdict == Verdict::NotAStore) {
+    connection.Close();  // before renaming, so nothing is written to the old file afterwards
+    const fs::path aside = AsideName(file);
+    MoveAside(file, aside);
+    log.Warning("store {} is not a readable store ({}); moved it to {} and started an empty store",
+                file.string(), check.reason, aside.string());
+    check = Connect(file.string(), false, connection, log);
+    if (check.verdict != Verdict::Ok) {
+      throw std::runtime_error(
+          fmt::format("store {}: cannot create a fresh store: {}", file.string(), check.reason));
+    }
+  }
+  return std::unique_ptr<Store>(new Store(file, connection.Release(), log));
+}
+
+std::unique_ptr<Store> Store::OpenInMemory(Log& log) {
+  Connection connection;
+  const Check check = Connect(":memory:", true, connection, log);
+  if (check.verdict != Verdict::Ok) {
+    throw std::runtime_error(fmt::format("in-memory store: {}", check.reason));
+  }
+  return std::unique_ptr<Store>(new Store(":memory:", connection.Release(), log));
+}
+
+Store::Store(fs::path path, sqlite3* db, Log& log) : path_(std::move(path)), db_(db), log_(&log) {
+  const std::pair<sqlite3_stmt**, const char*> sources[] = {
+      {&statements_.get, "SELECT value FROM entries WHERE key = ?1"},
+      {&statements_.has, "SELECT 1 FROM entries WHERE key = ?1"},
+      {&statements_.set,
+       "INSERT INTO entries(key, value) VALUES(?1, ?2) "
+       "ON CONFLICT(key) DO UPDATE SET value = excluded.value"},
+      {&statements_.deleteAll, "DELETE FROM entries"},
+      {&statements_.all, "SELECT key, value FROM entries ORDER BY key"},
+  };
+  for (const auto& [statement, sql] : sources) {
+    const int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr);
+    if (rc != SQLITE_OK) {
+      const std::string message = fmt::format("store {}: cannot prepare statements: {}",
+                                              path_.string(), sqlite3_errmsg(db_));
+      Close();  // the destructor does not run for a constructor that throws
+      throw std::runtime_error(message);
+    }
+  }
+}
+
+Store::~Store() {
+  Close();
+}
+
+void Store::Close() {
+  for (sqlite3_stmt* statement : {statements_.get, statements_.has, statements_.set,
+                                  statements_.deleteAll, statements_.all}) {
+    sqlite3_finalize(statement);
+  }
+  statements_ = {};
+  if (db_ != nullptr) sqlite3_close_v2(std::exchange(db_, nullptr));
+}
+
+void Store::LogFailure(std::string_view what) const {
+  log_->Error("store {}: {} failed: {}", path_.string(), what, sqlite3_errmsg(db_));
+}
+
+int32_t Store::GetInt(std::string_view key, int32_t defaultValue) const {
+  sqlite3_stmt* statement = statements_.get;
+  Use use(statement);
+  if (BindKey(statement, key) != SQLITE_OK) {
+    LogFailure("binding a key");
+    return defaultValue;
+  }
+  const int rc = sqlite3_step(statement);
+  if (rc == SQLITE_ROW) return ReadInt(statement, 0).value_or(defaultValue);
+  if (rc != SQLITE_DONE) LogFailure(fmt::format("reading '{}'", key));
+  return defaultValue;
+}
+
+void Store::SetInt(std::string_view key, int32_t value) {
+  sqlite3_stmt* statement = statements_.set;
+  Use use(statement);
+  if (BindKey(statement, key) != SQLITE_OK || sqlite3_bind_int(statement, 2, value) != SQLITE_OK) {
+    LogFailure("binding a key");
+    return;
+  }
+  if (sqlite3_step(statement) != SQLITE_DONE) LogFailure(fmt::format("writing '{}'", key));
+}
+
+bool Store::HasKey(std::string_view key) const {
+  sqlite3_stmt* statement = statements_.has;
+  Use use(statement);
+  if (BindKey(statement, key) != SQLITE_OK) {
+    LogFailure("binding a key");
+    return false;
+  }
+  const int rc = sqlite3_step(statement);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) LogFailure(fmt::format("looking up '{}'", key));
+  return rc == SQLITE_ROW;
+}
+
+void Store::DeleteAll() {
+  Use use(statements_.deleteAll);
+  if (sqlite3_step(statements_.deleteAll) != SQLITE_DONE) LogFailure("deleting all keys");
+}
+
+void Store::Flush() {
+  // Commits are already durable; this empties the log into the main file. It is a no-op for
+  // in-memory and rollback-journal stores.
+  const int rc =
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  if (rc != SQLITE_OK) LogFailure("checkpointing");
+}
+
+std::vector<std::pair<std::string, int32_t>> Store::All() const {
+  std::vector<std::pair<std::string, int32_t>> entries;
+  sqlite3_stmt* statement = statements_.all;
+  Use use(statement);
+  int rc;
+  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    if (const std::optional<int32_t> value = ReadInt(statement, 1)) {
+      entries.emplace_back(ColumnText(statement, 0), *value);
+    }
+  }
+  if (rc != SQLITE_DONE) LogFailure("listing keys");
+  return entries;
+}
+
+}  // namespace engine

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Log.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+// Persistent 32-bit integers under string keys, kept in one SQLite file. Every write is its own
+// committed transaction, so a process killed at any moment keeps every write that returned.
+// Keys are UTF-8 text without NUL bytes. Not thread-safe: use a store from the thread that
+// opened it.
+class Store {
+ public:
+  // Opens (creating when absent, with parent folders) the store file. A file that is not a
+  // readable store is renamed aside to "<file>.broken-YYYYMMDD-HHMMSS" (with a "-N" counter when
+  // that name is taken), a warning naming both paths is written to `log`, and a fresh empty store
+  // is opened in its place. Throws std::runtime_error if even a fresh file cannot be created, or if
+  // the file cannot be opened for a reason that says nothing about its contents (locked by another
+  // process, no permission), since moving a possibly good store aside would lose it.
+  static std::unique_ptr<Store> Open(const std::filesystem::path& file, Log& log);
+  // An in-memory store (":memory:") for tests and --save-less runs.
+  static std::unique_ptr<Store> OpenInMemory(Log& log);
+
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  // A key whose stored value is not a 32-bit integer (a damaged row) reads as `defaultValue`.
+  int32_t GetInt(std::string_view key, int32_t defaultValue = 0) const;
+  // Committed before returning. A failed write is logged as an error, never thrown.
+  void SetInt(std::string_view key, int32_t value);
+  bool HasKey(std::string_view key) const;
+  void DeleteAll();
+  // Every write is already durable when it returns; this also folds the write-ahead log into the
+  // store file, so the file alone holds everything (for copying it, or for backups).
+  void Flush();
+  // Every key with a readable value, sorted by key bytes.
+  std::vector<std::pair<std::string, int32_t>> All() const;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  struct Statements {
+    sqlite3_stmt* get = nullptr;
+    sqlite3_stmt* has = nullptr;
+    sqlite3_stmt* set = nullptr;
+    sqlite3_stmt* deleteAll = nullptr;
+    sqlite3_stmt* all = nullptr;
+  };
+
+  // Takes ownership of `db`, whose schema has been checked, and prepares the statements.
+  Store(std::filesystem::path path, sqlite3* db, Log& log);
+
+  void Close();
+  void LogFailure(std::string_view what) const;
+
+  std::filesystem::path path_;
+  sqlite3* db_;
+  Statements statements_;
+  Log* log_;
+};
+
+}  // namespace engine
