@@ -7,13 +7,14 @@
 
 #include "engine/core/Callback.h"
 #include "engine/core/Component.h"
+#include "engine/ui/PointerHandler.h"
 
 namespace Kestrel::Core::Managers {
 
 // Turns touches into two callbacks: the first finger down steers, and its horizontal
 // offset from where it went down (or took over) is reported on every drag. Sits on a
 // screen-covering UI element and gets the toolkit's pointer events.
-class TouchInputManager : public engine::Component {
+class TouchInputManager : public engine::Component, public engine::PointerHandler {
   FALLLINE_COMPONENT(TouchInputManager)
 
  public:
@@ -23,6 +24,14 @@ class TouchInputManager : public engine::Component {
   void PointerDown(int pointerId, glm::vec2 position);
   void PointerUp(int pointerId);
   void Drag(int pointerId, glm::vec2 position);
+  // The toolkit's events (mouse, touch fingers and scripted input alike).
+  void OnPointerDown(const engine::PointerEvent& event) override { PointerDown(event.id, event.position); }
+  void OnPointerUp(const engine::PointerEvent& event) override { PointerUp(event.id); }
+  void OnDrag(const engine::PointerEvent& event) override { Drag(event.id, event.position); }
+  uint8_t pointerEvents() const override {
+    return engine::kPointerDownBit | engine::kPointerUpBit | engine::kDragBit;
+  }
+
   // Forgets every pointer; the callbacks stay.
   void Reset();
 

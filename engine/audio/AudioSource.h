@@ -1,0 +1,70 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Component.h"
+
+namespace engine {
+
+class AudioClip;
+
+// Plays sounds for its object.
+//
+// Content fields:
+//   clip         AudioClip   what Play plays (null: Play does nothing)
+//   volume       float 1     0 to 1; scales the clip and every one-shot
+//   pitch        float 1     speed and tone, above 0
+//   loop         bool false  Play repeats the clip until stopped
+//   playOnStart  bool false  plays the clip each time the source is enabled (a source
+//                            switched off and on again starts its clip anew)
+// Disabling or destroying the source stops everything it plays.
+class AudioSource : public Component {
+  FALLLINE_COMPONENT(AudioSource)
+
+ public:
+  AudioClip* clip() const { return clip_; }
+  void SetClip(AudioClip* clip) { clip_ = clip; }
+  float volume() const { return volume_; }
+  void SetVolume(float volume);
+  float pitch() const { return pitch_; }
+  // Also retunes the one-shots still playing.
+  void SetPitch(float pitch);
+  bool loop() const { return loop_; }
+  void SetLoop(bool loop);
+  bool playOnStart = false;
+
+  // Starts the clip from its beginning, replacing what Play played before. Nothing happens
+  // while the source is disabled or on an inactive object.
+  void Play();
+  void Stop();  // the clip and every one-shot
+  // Plays `clip` once at volume x volumeScale on top of whatever the source plays.
+  void PlayOneShot(const AudioClip& clip, float volumeScale = 1.0f);
+
+  // Whether the clip started by Play still sounds (one-shots do not count).
+  bool isPlaying() const;
+  // Seconds into the clip started by Play.
+  float time() const;
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+  static void Describe(TypeBuilder<AudioSource>& t);
+
+ private:
+  struct OneShot {
+    VoiceHandle voice;
+    float volumeScale;
+  };
+
+  AudioClip* clip_ = nullptr;
+  float volume_ = 1.0f;
+  float pitch_ = 1.0f;
+  bool loop_ = false;
+  AudioSystem* system_ = nullptr;
+  VoiceHandle main_;
+  std::vector<OneShot> oneShots_;
+};
+
+}  // namespace engine

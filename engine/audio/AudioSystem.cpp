@@ -1,0 +1,287 @@
+#include "engine/audio/AudioSystem.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+namespace {
+
+// OpenAL takes no pitch of 0 or below; the bookkeeping uses the same limits.
+float ClampPitch(float pitch) {
+  return std::clamp(pitch, 0.01f, 16.0f);
+}
+float ClampGain(float gain) {
+  return std::max(gain, 0.0f);
+}
+
+}  // namespace
+
+// One OpenAL device and context with a source per voice and a buffer per clip played.
+struct AudioSystem::Device {
+  ALCdevice* device = nullptr;
+  ALCcontext* context = nullptr;
+  bool loopback = false;
+  LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+  std::vector<ALuint> sources;
+  std::unordered_map<const AudioClip*, ALuint> buffers;
+
+  ~Device() {
+    MakeCurrent();
+    if (!sources.empty()) alDeleteSources(static_cast<ALsizei>(sources.size()), sources.data());
+    for (const auto& [clip, buffer] : buffers) alDeleteBuffers(1, &buffer);
+    alcMakeContextCurrent(nullptr);
+    if (context) alcDestroyContext(context);
+    if (device) alcCloseDevice(device);
+  }
+
+  // Several engines may each hold a device; the one in use must be current.
+  void MakeCurrent() const {
+    if (context && alcGetCurrentContext() != context) alcMakeContextCurrent(context);
+  }
+
+  ALuint BufferOf(const AudioClip& clip) {
+    auto it = buffers.find(&clip);
+    if (it != buffers.end()) return it->second;
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    const ALenum format = clip.channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+    alBufferData(buffer, format, clip.samples().data(),
+                 static_cast<ALsizei>(clip.samples().size() * sizeof(int16_t)), clip.sampleRate());
+    buffers.emplace(&clip, buffer);
+    return buffer;
+  }
+};
+
+namespace {
+
+std::unique_ptr<AudioSystem::Device> OpenDevice(const AudioSettings& settings, Log& log) {
+  auto device = std::make_unique<AudioSystem::Device>();
+  if (settings.output == AudioOutput::None) return nullptr;
+
+  if (settings.output == AudioOutput::Loopback) {
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
+      log.Warning("Audio: no loopback device, running silent");
+      return nullptr;
+    }
+    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    auto supported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
+        alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
+    device->renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
+        alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    device->device = open && device->renderSamples ? open(nullptr) : nullptr;
+    if (!device->device ||
+        !supported(device->device, settings.loopbackRate, ALC_STEREO_SOFT, ALC_SHORT_SOFT)) {
+      log.Warning("Audio: no loopback device, running silent");
+      return nullptr;
+    }
+    device->loopback = true;
+    // A plain mix: no limiter and no head-related filtering, so levels can be measured.
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                 ALC_STEREO_SOFT,
+                                 ALC_FORMAT_TYPE_SOFT,
+                                 ALC_SHORT_SOFT,
+                                 ALC_FREQUENCY,
+                                 settings.loopbackRate,
+                                 ALC_HRTF_SOFT,
+                                 ALC_FALSE,
+                                 ALC_OUTPUT_LIMITER_SOFT,
+                                 ALC_FALSE,
+                                 0};
+    device->context = alcCreateContext(device->device, attributes);
+  } else {
+    device->device =
+        alcOpenDevice(settings.deviceName.empty() ? nullptr : settings.deviceName.c_str());
+    if (!device->device) {
+      log.Info("Audio: no sound device, running silent");
+      return nullptr;
+    }
+    device->context = alcCreateContext(device->device, nullptr);
+  }
+  if (!device->context) {
+    log.Info("Audio: the sound device has no context, running silent");
+    return nullptr;
+  }
+  device->MakeCurrent();
+
+  device->sources.resize(static_cast<size_t>(settings.voices));
+  alGenSources(settings.voices, device->sources.data());
+  if (alGetError() != AL_NO_ERROR) {
+    device->sources.clear();
+    log.Info("Audio: the sound device has too few voices, running silent");
+    return nullptr;
+  }
+  for (ALuint source : device->sources) {
+    // Non-positional: the sound sits on the listener.
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+  }
+  alListener3f(AL_POSITION, 0.0f, 0.0f, 0.0f);
+  return device;
+}
+
+}  // namespace
+
+AudioSystem::AudioSystem(Engine& engine) : AudioSystem(engine, AudioSettings{}) {}
+
+AudioSystem::AudioSystem(Engine& engine, AudioSettings settings) {
+  settings.voices = std::max(settings.voices, 1);
+  voices_.resize(static_cast<size_t>(settings.voices));
+  device_ = OpenDevice(settings, engine.log());
+}
+
+AudioSystem::~AudioSystem() = default;
+
+AudioSystem::Voice* AudioSystem::Find(VoiceHandle voice) {
+  if (voice.generation == 0 || voice.slot >= voices_.size()) return nullptr;
+  Voice& v = voices_[voice.slot];
+  return v.playing && v.generation == voice.generation ? &v : nullptr;
+}
+
+const AudioSystem::Voice* AudioSystem::Find(VoiceHandle voice) const {
+  return const_cast<AudioSystem*>(this)->Find(voice);
+}
+
+VoiceHandle AudioSystem::Play(const AudioClip& clip, float gain, float pitch, bool loop) {
+  uint32_t slot = 0;
+  bool found = false;
+  for (uint32_t i = 0; i < voices_.size() && !found; ++i) {
+    if (!voices_[i].playing) {
+      slot = i;
+      found = true;
+    }
+  }
+  if (!found) {
+    // Take the oldest voice, sparing loops while there is anything else.
+    auto older = [](const Voice& a, const Voice& b) {
+      if (a.loop != b.loop) return !a.loop;
+      return a.started < b.started;
+    };
+    slot = static_cast<uint32_t>(std::min_element(voices_.begin(), voices_.end(), older) -
+                                 voices_.begin());
+    Release(slot);
+  }
+
+  Voice& v = voices_[slot];
+  v.playing = true;
+  v.loop = loop;
+  v.clip = &clip;
+  v.gain = ClampGain(gain);
+  v.pitch = ClampPitch(pitch);
+  v.time = 0.0;
+  v.started = ++startCount_;
+  if (device_) {
+    device_->MakeCurrent();
+    const ALuint source = device_->sources[slot];
+    alSourcei(source, AL_BUFFER, static_cast<ALint>(device_->BufferOf(clip)));
+    alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    alSourcef(source, AL_GAIN, v.gain);
+    alSourcef(source, AL_PITCH, v.pitch);
+    alSourcePlay(source);
+  }
+  return {slot, v.generation};
+}
+
+void AudioSystem::Release(uint32_t slot) {
+  Voice& v = voices_[slot];
+  if (!v.playing) return;
+  v.playing = false;
+  v.clip = nullptr;
+  ++v.generation;
+  if (device_) {
+    device_->MakeCurrent();
+    alSourceStop(device_->sources[slot]);
+    alSourcei(device_->sources[slot], AL_BUFFER, 0);
+  }
+}
+
+void AudioSystem::Stop(VoiceHandle voice) {
+  if (Find(voice)) Release(voice.slot);
+}
+
+bool AudioSystem::IsPlaying(VoiceHandle voice) const {
+  return Find(voice) != nullptr;
+}
+
+float AudioSystem::Time(VoiceHandle voice) const {
+  const Voice* v = Find(voice);
+  return v ? static_cast<float>(v->time) : 0.0f;
+}
+
+void AudioSystem::SetGain(VoiceHandle voice, float gain) {
+  Voice* v = Find(voice);
+  if (!v) return;
+  v->gain = ClampGain(gain);
+  if (device_) {
+    device_->MakeCurrent();
+    alSourcef(device_->sources[voice.slot], AL_GAIN, v->gain);
+  }
+}
+
+void AudioSystem::SetPitch(VoiceHandle voice, float pitch) {
+  Voice* v = Find(voice);
+  if (!v) return;
+  v->pitch = ClampPitch(pitch);
+  if (device_) {
+    device_->MakeCurrent();
+    alSourcef(device_->sources[voice.slot], AL_PITCH, v->pitch);
+  }
+}
+
+void AudioSystem::SetLooping(VoiceHandle voice, bool loop) {
+  Voice* v = Find(voice);
+  if (!v) return;
+  v->loop = loop;
+  if (device_) {
+    device_->MakeCurrent();
+    alSourcei(device_->sources[voice.slot], AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+  }
+}
+
+void AudioSystem::SetMasterVolume(float volume) {
+  masterVolume_ = ClampGain(volume);
+  if (device_) {
+    device_->MakeCurrent();
+    alListenerf(AL_GAIN, masterVolume_);
+  }
+}
+
+int AudioSystem::playingCount() const {
+  return static_cast<int>(
+      std::count_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.playing; }));
+}
+
+bool AudioSystem::RenderLoopback(std::span<int16_t> interleavedStereo) {
+  if (!device_ || !device_->loopback) return false;
+  device_->MakeCurrent();
+  device_->renderSamples(device_->device, interleavedStereo.data(),
+                         static_cast<ALCsizei>(interleavedStereo.size() / 2));
+  return true;
+}
+
+void AudioSystem::AdvanceTimers(float /*scaledStep*/, float unscaledStep) {
+  for (uint32_t slot = 0; slot < voices_.size(); ++slot) {
+    Voice& v = voices_[slot];
+    if (!v.playing) continue;
+    v.time += static_cast<double>(unscaledStep) * v.pitch;
+    const double length = v.clip->length();
+    if (v.time < length) continue;
+    if (v.loop && length > 0.0) {
+      v.time = std::fmod(v.time, length);
+    } else {
+      Release(slot);
+    }
+  }
+}
+
+}  // namespace engine

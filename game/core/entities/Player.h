@@ -1,0 +1,92 @@
+#pragma once
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/Callback.h"
+#include "engine/core/Component.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/core/data/PlayerData.h"
+
+namespace Kestrel::Core::Entities {
+
+// The rider. A horizontal drag turns the board; every physics step pulls the rigid body's
+// planar velocity towards the board's heading, the more slowly the more the board is turned
+// from the fall line. The course runs towards -Y, angles turn towards +X, and the rider
+// leaves the surface along +Z: its Z speed tells whether it is airborne.
+class Player : public engine::Component {
+  FALLLINE_COMPONENT(Player)
+
+ public:
+  // Speed below which the Z velocity counts as resting on the surface.
+  static constexpr float kAirborneSpeed = 0.005f;  // world units per second
+  static constexpr float kDegToRad = 0.017453292f;
+  static constexpr float kRadToDeg = 57.29578f;
+
+  // Content.
+  engine::Ref<engine::Rigidbody> _rigidbody;        // required
+  engine::Ref<engine::SceneObject> _board;          // optional for steering: shows the angle
+  engine::Ref<engine::SceneObject> _boardCollider;  // pinned under its parent every frame
+  Data::PlayerData* _playerData = nullptr;          // required
+
+  // Callbacks, raised in subscription order.
+  engine::Callback<> onDeathAction;
+  engine::Callback<> onPreFinishAction;
+  engine::Callback<> onFinishAction;
+  engine::Callback<engine::Transform*> onCheckpointDetect;
+  engine::Callback<engine::Transform*> onCheckpointUndetect;
+  engine::Callback<> onPickupCheckpoint;
+  engine::Callback<float> onJump;  // planar distance flown this physics step
+  engine::Callback<> onJumpFinished;
+
+  // Steering: `delta` is the drag's horizontal offset in pixels from where it began.
+  void ChangeAngle(float delta);
+  // The next drag is measured from offset 0; the angle stays.
+  void ResetAngle();
+  // Requests a jump; ridges call it on entering (true) and leaving (false) their zone.
+  void Jump(bool isOnRidge);
+
+  float speed() const;  // length of the body's full velocity
+  float angle() const { return _angle; }
+  float velocityAngle() const { return _velocityAngle; }
+  glm::vec3 startPosition() const { return startPosition_; }
+  bool isDead() const { return _isDead; }
+  bool isFinished() const { return isFinished_; }
+  bool isJumping() const { return _isJumping; }
+  float turnVelocityCoefficient() const { return _turnVelocityCoefficient; }
+  float angleChange() const { return _angleChange; }
+  glm::vec3 speedVector() const { return _speedVector; }
+
+  void OnStart() override;
+  void OnPhysicsStep() override;
+  void OnAfterFrame() override;
+
+  std::string CheckContent() const override;
+
+  static void Describe(engine::TypeBuilder<Player>& t);
+
+ private:
+  void UpdateVelocity();
+  void CalculateNewVelocity(const glm::vec3& velocity);
+  void UpdateTrail();
+  void UpdateVelocityAngle();
+  void UpdateBoardPosition();
+  void SetSpeedVectorFromAngle();
+
+  float _angle = 0.0f;
+  glm::vec3 _speedVector{0.0f};
+  glm::vec3 _currentSpeedVector{0.0f};
+  float _prevSqrVelocity = 0.0f;
+  float _prevDelta = 0.0f;
+  float _angleChange = 0.0f;
+  bool _prevJumping = false;
+  bool _isJumping = false;
+  float _velocityAngle = 0.0f;
+  bool _turnOffVelocity = false;
+  float _turnVelocityCoefficient = 0.0f;
+  bool _isDead = false;
+  bool isFinished_ = false;
+  glm::vec3 startPosition_{0.0f};
+};
+
+}  // namespace Kestrel::Core::Entities

@@ -1,0 +1,148 @@
+// The rider's motion: steering, the velocity step, jumps and landings.
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "game/core/entities/Player.h"
+
+namespace Kestrel::Core::Entities {
+
+void Player::Describe(engine::TypeBuilder<Player>& t) {
+  t.Field("_rigidbody", &Player::_rigidbody)
+      .Field("_board", &Player::_board)
+      .Field("_boardCollider", &Player::_boardCollider)
+      .Field("_playerData", &Player::_playerData)
+      .Operation("ResetAngle", &Player::ResetAngle)
+      .Operation("ChangeAngle", &Player::ChangeAngle)
+      .Operation("Jump", &Player::Jump);
+}
+
+std::string Player::CheckContent() const {
+  if (!_rigidbody) return "Player needs _rigidbody";
+  if (!_playerData) return "Player needs _playerData";
+  if (_playerData->maxSpeed <= 0.0f) return "Player's _playerData needs a maxSpeed above 0";
+  return {};
+}
+
+float Player::speed() const { return _rigidbody ? glm::length(_rigidbody->velocity()) : 0.0f; }
+
+void Player::SetSpeedVectorFromAngle() {
+  const float r = _angle * kDegToRad;
+  _speedVector = glm::vec3(_playerData->maxSpeed * std::sin(r), -_playerData->maxSpeed * std::cos(r), 0.0f);
+}
+
+void Player::ChangeAngle(float delta) {
+  const float scaled = _playerData->sensitivity * delta;
+  const float maxAngle = _playerData->maxAngle;
+  _angle = std::min(std::max(-maxAngle, _angle - scaled - _prevDelta), maxAngle);
+  if (engine::SceneObject* board = _board.get())
+    board->transform().SetLocalRotation(glm::angleAxis(_angle * kDegToRad, glm::vec3(0, 1, 0)));
+  SetSpeedVectorFromAngle();
+  _turnVelocityCoefficient = -scaled - _prevDelta;
+  _prevDelta = -scaled;
+}
+
+void Player::ResetAngle() { _prevDelta = 0.0f; }
+
+void Player::Jump(bool /*isOnRidge*/) {
+  if (_isJumping) return;
+  const float impulse = _playerData->maxJumpSpeed * glm::length(_currentSpeedVector) / _playerData->maxSpeed;
+  _rigidbody->AddForce(glm::vec3(0.0f, 0.0f, 1.0f) * impulse, engine::ForceMode::Impulse);
+  _turnOffVelocity = true;
+}
+
+void Player::OnStart() {
+  _speedVector = glm::vec3(0.0f, -_playerData->maxSpeed, 0.0f);
+  startPosition_ = transform().position();
+}
+
+void Player::OnPhysicsStep() {
+  UpdateVelocity();
+  UpdateTrail();
+}
+
+void Player::UpdateVelocity() {
+  const glm::vec3 velocity = _rigidbody->velocity();
+  const float maxSpeed = _playerData->maxSpeed;
+  if (velocity.x * velocity.x + velocity.y * velocity.y < maxSpeed * maxSpeed) CalculateNewVelocity(velocity);
+}
+
+namespace {
+// Unsigned angle in degrees between two vectors; 0 when either is zero.
+float AngleBetween(const glm::vec3& a, const glm::vec3& b) {
+  const float lengths = std::sqrt(glm::dot(a, a) * glm::dot(b, b));
+  if (lengths < 1e-15f) return 0.0f;
+  const float cosine = std::clamp(glm::dot(a, b) / lengths, -1.0f, 1.0f);
+  return std::acos(cosine) * Player::kRadToDeg;
+}
+}  // namespace
+
+void Player::CalculateNewVelocity(const glm::vec3& velocity) {
+  const float step = engine().time().physicsStep();
+  // 1-3: measure.
+  _prevSqrVelocity = velocity.x * velocity.x + velocity.y * velocity.y;
+  _currentSpeedVector = velocity;
+  _prevJumping = _isJumping;
+  _isJumping = std::abs(velocity.z) > kAirborneSpeed;
+  // 4: in the air nothing is steered.
+  if (_isJumping) {
+    const glm::vec3 now = _rigidbody->velocity();
+    onJump.Raise(std::sqrt(now.x * now.x + now.y * now.y) * step);
+    return;
+  }
+  // 5: on the ground again.
+  if (_prevJumping) onJumpFinished.Raise();
+  // 6-8.
+  const float c = std::cos(_angle * kDegToRad);
+  const float turnFactor =
+      std::max(1.0f - std::abs(_turnVelocityCoefficient / 30.0f) * (1.0f - _playerData->speedTurningCoefficient), 0.0f);
+  _turnVelocityCoefficient = _turnVelocityCoefficient + (0.0f - _turnVelocityCoefficient) * 0.25f;
+  // 9.
+  if (_isDead) _speedVector = glm::vec3(0.0f);
+  // 10: pull the planar velocity towards the board's heading.
+  if (!_turnOffVelocity) {
+    _currentSpeedVector.x *= turnFactor;
+    _currentSpeedVector.y *= turnFactor;
+    const float k = (c * _playerData->speedToAngleCoefficient + (1.0f - _playerData->speedToAngleCoefficient)) *
+                    _playerData->accelarationCoefficient;
+    _currentSpeedVector.x = _currentSpeedVector.x + (_speedVector.x - _currentSpeedVector.x) * k;
+    _currentSpeedVector.y = _currentSpeedVector.y + (_speedVector.y - _currentSpeedVector.y) * k;
+  }
+  // 11-12.
+  _angleChange = AngleBetween(_rigidbody->velocity(), _currentSpeedVector);
+  if (_rigidbody->isKinematic()) {
+    _rigidbody->MovePosition(_rigidbody->position() + _currentSpeedVector * step);
+  } else {
+    _rigidbody->SetVelocity(_currentSpeedVector);
+  }
+}
+
+void Player::UpdateTrail() {
+  if (!_isJumping && _prevJumping) {
+    _prevJumping = false;
+    _turnOffVelocity = false;
+  }
+}
+
+void Player::OnAfterFrame() {
+  if (!_isJumping) UpdateVelocityAngle();
+  UpdateBoardPosition();
+}
+
+void Player::UpdateVelocityAngle() {
+  glm::vec3 n = _rigidbody->velocity();
+  const float length = glm::length(n);
+  n = length > 0.0f ? n / length : glm::vec3(0.0f);
+  _velocityAngle = std::atan2(n.x, -n.y) * kRadToDeg - _angle;
+}
+
+void Player::UpdateBoardPosition() {
+  engine::SceneObject* collider = _boardCollider.get();
+  if (!collider) return;
+  collider->transform().SetLocalPosition(glm::vec3(0.0f));
+  collider->transform().SetLocalRotation(engine::Transform::QuatFromEuler({90.0f, 0.0f, 0.0f}));
+}
+
+}  // namespace Kestrel::Core::Entities

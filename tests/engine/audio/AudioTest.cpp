@@ -1,0 +1,160 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
+
+namespace {
+
+constexpr int kRate = 22050;
+
+// A sine of `hz` lasting `seconds`; whole cycles, so that it loops without a click.
+engine::AudioClip Tone(float hz, float seconds, float amplitude = 0.3f) {
+  engine::WavData data{kRate, 1, {}};
+  const int frames = static_cast<int>(seconds * kRate);
+  for (int i = 0; i < frames; ++i) {
+    const double phase = 2.0 * std::numbers::pi * hz * i / kRate;
+    data.samples.push_back(
+        static_cast<int16_t>(std::lround(amplitude * 32767.0 * std::sin(phase))));
+  }
+  return engine::AudioClip(std::move(data));
+}
+
+// Power of one frequency in the left channel (the Goertzel filter).
+double PowerAt(const std::vector<int16_t>& stereo, double hz) {
+  const double w = 2.0 * std::numbers::pi * hz / kRate;
+  const double k = 2.0 * std::cos(w);
+  double s1 = 0.0, s2 = 0.0;
+  const size_t frames = stereo.size() / 2;
+  for (size_t i = 0; i < frames; ++i) {
+    const double s0 = stereo[2 * i] / 32768.0 + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return (s1 * s1 + s2 * s2 - k * s1 * s2) / (static_cast<double>(frames) * frames);
+}
+
+double Energy(const std::vector<int16_t>& stereo) {
+  double sum = 0.0;
+  for (int16_t s : stereo) sum += (s / 32768.0) * (s / 32768.0);
+  return sum / static_cast<double>(stereo.size());
+}
+
+class AudioTest : public testing::Test {
+ protected:
+  engine::AudioSystem& AddAudio(engine::AudioOutput output, int voices = 32,
+                                const char* deviceName = "") {
+    engine::AudioSettings settings;
+    settings.output = output;
+    settings.loopbackRate = kRate;
+    settings.voices = voices;
+    settings.deviceName = deviceName;
+    return engine.AddSystem<engine::AudioSystem>(engine, settings);
+  }
+  engine::AudioSource& MakeSource() {
+    return engine.scene().Spawn("Speaker").AddComponent<engine::AudioSource>();
+  }
+
+  engine::Engine engine;
+  engine::AudioClip loop = Tone(441.0f, 1.0f);
+  engine::AudioClip chime = Tone(1323.0f, 1.0f);
+  engine::AudioClip longer = Tone(441.0f, 1.5f);
+};
+
+TEST_F(AudioTest, AOneShotMixesOverAPlayingLoop) {
+  engine::AudioSystem& audio = AddAudio(engine::AudioOutput::Loopback);
+  ASSERT_TRUE(audio.hasDevice());
+  engine::AudioSource& source = MakeSource();
+  source.SetClip(&loop);
+  source.SetLoop(true);
+  source.Play();
+
+  std::vector<int16_t> before(2 * 4410), during(2 * 4410);
+  ASSERT_TRUE(audio.RenderLoopback(before));
+  source.PlayOneShot(chime, 1.0f);
+  ASSERT_TRUE(audio.RenderLoopback(during));
+
+  // The loop sounds alike in both blocks; the one-shot's tone appears only once it plays.
+  EXPECT_GT(PowerAt(before, 441.0), 1e-3);
+  EXPECT_NEAR(PowerAt(during, 441.0) / PowerAt(before, 441.0), 1.0, 0.25);
+  EXPECT_LT(PowerAt(before, 1323.0), PowerAt(before, 441.0) * 1e-3);
+  EXPECT_GT(PowerAt(during, 1323.0), PowerAt(during, 441.0) * 0.5);
+  EXPECT_GT(Energy(during), Energy(before) * 1.5);
+  EXPECT_TRUE(source.isPlaying());
+
+  // Stopping the source silences both.
+  source.Stop();
+  std::vector<int16_t> after(2 * 4410);
+  audio.RenderLoopback(after);
+  std::vector<int16_t> tail(after.begin() + 2 * 2205, after.end());  // past any fade-out
+  EXPECT_LT(Energy(tail), 1e-6);
+}
+
+TEST_F(AudioTest, WithoutADeviceSoundsKeepTheirBookkeeping) {
+  engine::AudioSystem& audio = AddAudio(engine::AudioOutput::Default, 32, "no such device");
+  EXPECT_FALSE(audio.hasDevice());
+  ASSERT_EQ(engine.log().Lines().size(), 1u);
+  EXPECT_EQ(engine.log().Lines()[0].text, "Audio: no sound device, running silent");
+
+  engine::AudioSource& source = MakeSource();
+  source.SetClip(&chime);
+  source.SetPitch(2.0f);  // a one-second clip lasts half a second
+  source.Play();
+  source.PlayOneShot(longer, 0.5f);
+  std::vector<int16_t> buffer(64, 7);
+  EXPECT_FALSE(audio.RenderLoopback(buffer));
+  EXPECT_EQ(buffer[0], 7);
+
+  engine.time().SetTimeScale(0.0f);  // sounds play on while the game is paused
+  engine.Tick(0.25f);
+  EXPECT_TRUE(source.isPlaying());
+  EXPECT_FLOAT_EQ(source.time(), 0.5f);
+  engine.Tick(0.25f);
+  EXPECT_FALSE(source.isPlaying());
+  EXPECT_EQ(audio.playingCount(), 1);  // the one-shot, at pitch 2 as well
+  engine.Tick(0.25f);
+  EXPECT_EQ(audio.playingCount(), 0);
+
+  // A loop wraps (still at pitch 2); disabling the source stops it, enabling it plays it again from
+  // the start.
+  source.SetLoop(true);
+  source.playOnStart = true;
+  source.Play();
+  engine.Tick(0.3f);
+  EXPECT_TRUE(source.isPlaying());
+  EXPECT_NEAR(source.time(), 0.6f, 1e-5f);
+  engine.Tick(0.3f);
+  EXPECT_NEAR(source.time(), 0.2f, 1e-5f);
+  source.SetEnabled(false);
+  EXPECT_FALSE(source.isPlaying());
+  source.Play();  // ignored while disabled
+  EXPECT_EQ(audio.playingCount(), 0);
+  source.SetEnabled(true);
+  EXPECT_TRUE(source.isPlaying());
+  EXPECT_EQ(source.time(), 0.0f);
+  EXPECT_EQ(engine.log().Lines().size(), 1u);
+}
+
+TEST_F(AudioTest, AFullPoolGivesUpTheOldestOneShotBeforeAnyLoop) {
+  engine::AudioSystem& audio = AddAudio(engine::AudioOutput::None, 3);
+  const engine::VoiceHandle music = audio.Play(loop, 1.0f, 1.0f, true);
+  const engine::VoiceHandle first = audio.Play(chime, 1.0f, 1.0f, false);
+  const engine::VoiceHandle second = audio.Play(chime, 1.0f, 1.0f, false);
+  const engine::VoiceHandle third = audio.Play(chime, 1.0f, 1.0f, false);
+  EXPECT_TRUE(audio.IsPlaying(music));
+  EXPECT_FALSE(audio.IsPlaying(first));
+  EXPECT_TRUE(audio.IsPlaying(second));
+  EXPECT_TRUE(audio.IsPlaying(third));
+  // The stale handle does not reach the sound that took its voice.
+  audio.Stop(first);
+  EXPECT_TRUE(audio.IsPlaying(third));
+  EXPECT_EQ(audio.playingCount(), 3);
+}
+
+}  // namespace
