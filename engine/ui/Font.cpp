@@ -1,0 +1,204 @@
+#include "engine/ui/Font.h"
+
+#include <stb_truetype.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace engine {
+
+namespace {
+
+// Baked pixel sizes: text is drawn from the smallest one at or above its on-screen size,
+// so it is only ever scaled down, by less than 1.5 times.
+constexpr std::array<int, 9> kBakeSizes = {16, 24, 32, 48, 64, 96, 128, 192, 256};
+constexpr int kPadding = 2;  // pixels of transparent border around each bitmap
+
+struct Metric {
+  int glyph = 0;
+  int advance = 0;  // font units
+};
+
+// The atlas of one baked size: shelves of glyphs filled left to right, top to bottom,
+// on pages that are added as the old ones fill up.
+struct Face {
+  int bakeSize = 0;
+  float scale = 0.0f;  // font units to pixels
+  int pageSize = 0;
+  std::vector<std::unique_ptr<Image>> pages;
+  int penX = 0;
+  int penY = 0;
+  int shelfHeight = 0;
+  std::unordered_map<uint32_t, BakedGlyph> glyphs;  // node-based: references stay valid
+};
+
+}  // namespace
+
+struct Font::Impl {
+  std::vector<unsigned char> data;
+  stbtt_fontinfo info{};
+  int ascent = 0;
+  int descent = 0;
+  int lineGap = 0;
+  float unitsPerEm = 1.0f;
+  mutable std::unordered_map<uint32_t, Metric> metrics;
+  mutable std::map<int, std::unique_ptr<Face>> faces;
+  mutable std::vector<unsigned char> scratch;
+  bool loaded = false;
+
+  const Metric& MetricOf(uint32_t codepoint) const {
+    auto it = metrics.find(codepoint);
+    if (it != metrics.end()) return it->second;
+    Metric metric;
+    if (loaded) {
+      metric.glyph = stbtt_FindGlyphIndex(&info, static_cast<int>(codepoint));
+      int lsb = 0;
+      stbtt_GetGlyphHMetrics(&info, metric.glyph, &metric.advance, &lsb);
+    }
+    return metrics.emplace(codepoint, metric).first->second;
+  }
+
+  Face& FaceOf(int bakeSize) const {
+    auto& face = faces[bakeSize];
+    if (!face) {
+      face = std::make_unique<Face>();
+      face->bakeSize = bakeSize;
+      face->scale = static_cast<float>(bakeSize) / unitsPerEm;
+      face->pageSize = bakeSize <= 96 ? 1024 : 2048;
+    }
+    return *face;
+  }
+
+  static Image& NewPage(Face& face) {
+    auto page = std::make_unique<Image>();
+    page->width = face.pageSize;
+    page->height = face.pageSize;
+    // White everywhere, coverage in alpha: filtering at the edges never darkens the text.
+    page->pixels.assign(static_cast<size_t>(face.pageSize) * face.pageSize * 4, 255);
+    for (size_t i = 3; i < page->pixels.size(); i += 4) page->pixels[i] = 0;
+    face.pages.push_back(std::move(page));
+    face.penX = 0;
+    face.penY = 0;
+    face.shelfHeight = 0;
+    return *face.pages.back();
+  }
+
+  BakedGlyph Bake(Face& face, uint32_t codepoint) const {
+    BakedGlyph baked;
+    if (!loaded) return baked;
+    const int glyph = MetricOf(codepoint).glyph;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    stbtt_GetGlyphBitmapBox(&info, glyph, face.scale, face.scale, &x0, &y0, &x1, &y1);
+    const int w = x1 - x0;
+    const int h = y1 - y0;
+    if (w <= 0 || h <= 0) return baked;
+    const int boxW = w + 2 * kPadding;
+    const int boxH = h + 2 * kPadding;
+
+    if (face.pages.empty()) NewPage(face);
+    if (face.penX + boxW > face.pageSize) {  // next shelf
+      face.penX = 0;
+      face.penY += face.shelfHeight;
+      face.shelfHeight = 0;
+    }
+    if (face.penY + boxH > face.pageSize) NewPage(face);
+    Image& page = *face.pages.back();
+    const int px = face.penX;
+    const int py = face.penY;
+    face.penX += boxW;
+    face.shelfHeight = std::max(face.shelfHeight, boxH);
+
+    scratch.assign(static_cast<size_t>(w) * h, 0);
+    stbtt_MakeGlyphBitmap(&info, scratch.data(), w, h, w, face.scale, face.scale, glyph);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const size_t at =
+            (static_cast<size_t>(py + kPadding + y) * page.width + px + kPadding + x) * 4;
+        page.pixels[at + 3] = scratch[static_cast<size_t>(y) * w + x];
+      }
+    }
+    ++page.version;
+
+    const float size = static_cast<float>(face.pageSize);
+    baked.page = &page;
+    baked.uvMin = {static_cast<float>(px) / size, static_cast<float>(py) / size};
+    baked.uvMax = {static_cast<float>(px + boxW) / size, static_cast<float>(py + boxH) / size};
+    // stb_truetype boxes run y down from the baseline.
+    baked.offset = {static_cast<float>(x0 - kPadding), static_cast<float>(-y1 - kPadding)};
+    baked.size = {static_cast<float>(boxW), static_cast<float>(boxH)};
+    return baked;
+  }
+};
+
+Font::Font() : impl_(std::make_unique<Impl>()) {}
+Font::~Font() = default;
+
+std::unique_ptr<Font> Font::LoadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error(fmt::format("{}: cannot be read", file.string()));
+  auto font = std::make_unique<Font>();
+  Impl& impl = *font->impl_;
+  impl.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const int offset = stbtt_GetFontOffsetForIndex(impl.data.data(), 0);
+  if (impl.data.size() < 12 || offset < 0 || !stbtt_InitFont(&impl.info, impl.data.data(), offset))
+    throw std::runtime_error(fmt::format("{}: not a TrueType font", file.string()));
+  stbtt_GetFontVMetrics(&impl.info, &impl.ascent, &impl.descent, &impl.lineGap);
+  impl.unitsPerEm = 1.0f / stbtt_ScaleForMappingEmToPixels(&impl.info, 1.0f);
+  impl.loaded = true;
+  return font;
+}
+
+float Font::Ascent(float size) const {
+  return static_cast<float>(impl_->ascent) * size / impl_->unitsPerEm;
+}
+float Font::Descent(float size) const {
+  return static_cast<float>(impl_->descent) * size / impl_->unitsPerEm;
+}
+float Font::LineHeight(float size) const {
+  return static_cast<float>(impl_->ascent - impl_->descent + impl_->lineGap) * size /
+         impl_->unitsPerEm;
+}
+
+float Font::Advance(uint32_t codepoint, float size) const {
+  return static_cast<float>(impl_->MetricOf(codepoint).advance) * size / impl_->unitsPerEm;
+}
+
+float Font::Kerning(uint32_t left, uint32_t right, float size) const {
+  if (!impl_->loaded) return 0.0f;
+  const int kern = stbtt_GetGlyphKernAdvance(&impl_->info, impl_->MetricOf(left).glyph,
+                                             impl_->MetricOf(right).glyph);
+  return static_cast<float>(kern) * size / impl_->unitsPerEm;
+}
+
+bool Font::HasGlyph(uint32_t codepoint) const {
+  return impl_->MetricOf(codepoint).glyph != 0;
+}
+
+int Font::BakeSizeFor(float pixelsPerEm) {
+  for (int size : kBakeSizes)
+    if (static_cast<float>(size) >= pixelsPerEm) return size;
+  return kBakeSizes.back();
+}
+
+const BakedGlyph& Font::Glyph(uint32_t codepoint, int bakeSize) const {
+  Face& face = impl_->FaceOf(bakeSize);
+  auto it = face.glyphs.find(codepoint);
+  if (it != face.glyphs.end()) return it->second;
+  return face.glyphs.emplace(codepoint, impl_->Bake(face, codepoint)).first->second;
+}
+
+std::vector<const Image*> Font::pages() const {
+  std::vector<const Image*> all;
+  for (const auto& [size, face] : impl_->faces)
+    for (const auto& page : face->pages) all.push_back(page.get());
+  return all;
+}
+
+}  // namespace engine

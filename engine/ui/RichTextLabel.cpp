@@ -1,0 +1,112 @@
+#include "engine/ui/RichTextLabel.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/Sprite.h"
+#include "engine/ui/UiSystem.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kWorldBakePixels = 64.0f;  // world text has no fixed on-screen size
+
+float Fraction(float value, float min, float max) {
+  if (max - min <= 0.0f) return 0.5f;
+  return std::clamp((value - min) / (max - min), 0.0f, 1.0f);
+}
+
+glm::vec4 GradientAt(const ColorGradient& g, glm::vec2 point, glm::vec2 min, glm::vec2 max) {
+  const float tx = Fraction(point.x, min.x, max.x);
+  const float ty = Fraction(point.y, min.y, max.y);
+  const glm::vec4 bottom = g.bottomLeft + (g.bottomRight - g.bottomLeft) * tx;
+  const glm::vec4 top = g.topLeft + (g.topRight - g.topLeft) * tx;
+  return bottom + (top - bottom) * ty;
+}
+
+// The colour of one glyph or icon before the gradient and the panels.
+glm::vec4 BaseColor(const TextQuad& quad, const glm::vec4& labelColor, bool tintIcons) {
+  glm::vec4 base =
+      quad.tagged ? glm::vec4(glm::vec3(quad.color), quad.color.a * labelColor.a) : labelColor;
+  if (quad.sprite && !tintIcons) base = glm::vec4(1.0f, 1.0f, 1.0f, base.a);
+  return base;
+}
+
+}  // namespace
+
+const Font* RichTextLabel::resolvedFont() const {
+  if (font) return font;
+  return ui_ ? ui_->defaultFont() : nullptr;
+}
+
+float RichTextLabel::preferredWidth() const {
+  return layout_.PreferredWidth(text, resolvedFont(), fontSize);
+}
+
+float RichTextLabel::preferredHeight() const {
+  const Font* f = resolvedFont();
+  if (!f) return 0.0f;
+  const auto& elements = layout_.Parse(text);
+  const auto lines = 1 + std::count_if(elements.begin(), elements.end(), [](const RichElement& e) {
+                       return e.kind == RichKind::LineBreak;
+                     });
+  return f->LineHeight(fontSize) * static_cast<float>(lines);
+}
+
+void RichTextLabel::OnEnable() {
+  ui_ = &engine().RequireSystem<UiSystem>();
+}
+
+void RichTextLabel::Draw(const UiDrawContext& context) {
+  const Font* f = resolvedFont();
+  if (!f) return;
+  const int bakeSize = Font::BakeSizeFor(
+      context.pixelsPerUnit > 0.0f ? fontSize * context.pixelsPerUnit : kWorldBakePixels);
+  const TextStyle style{f, fontSize, spriteSheet, horizontalAlignment, verticalAlignment};
+  const auto& quads = layout_.Layout(text, style, context.rectMin, context.rectMax, bakeSize);
+  const bool tintIcons = spriteSheet && spriteSheet->tint;
+  for (const TextQuad& quad : quads) {
+    const glm::vec4 base = BaseColor(quad, color, tintIcons);
+    const glm::vec2 points[4] = {
+        quad.min, {quad.max.x, quad.min.y}, quad.max, {quad.min.x, quad.max.y}};
+    glm::vec4 colors[4];
+    for (int i = 0; i < 4; ++i) {
+      colors[i] = base;
+      if (enableGradient)
+        colors[i] *= GradientAt(gradient, points[i], context.rectMin, context.rectMax);
+      colors[i].a *= context.alpha;
+    }
+    EmitQuad(context, quad.min, quad.max, quad.uvMin, quad.uvMax, quad.image, colors);
+  }
+}
+
+void WorldText::OnEnable() {
+  ui_ = &engine().RequireSystem<UiSystem>();
+  ui_->Register(*this);
+}
+
+void WorldText::OnDisable() {
+  if (ui_) ui_->Unregister(*this);
+}
+
+void WorldText::Draw(DrawList& list) {
+  const Font* f = font ? font : (ui_ ? ui_->defaultFont() : nullptr);
+  if (!f) return;
+  UiDrawContext context;
+  context.matrix = transform().localToWorld();
+  context.list = &list;
+  const TextStyle style{f, fontSize, spriteSheet, horizontalAlignment, verticalAlignment};
+  const auto& quads = layout_.Layout(text, style, glm::vec2(0.0f), glm::vec2(0.0f),
+                                     Font::BakeSizeFor(kWorldBakePixels));
+  const bool tintIcons = spriteSheet && spriteSheet->tint;
+  for (const TextQuad& quad : quads) {
+    const glm::vec4 base = BaseColor(quad, color, tintIcons);
+    const glm::vec4 colors[4] = {base, base, base, base};
+    EmitQuad(context, quad.min, quad.max, quad.uvMin, quad.uvMax, quad.image, colors);
+  }
+}
+
+}  // namespace engine

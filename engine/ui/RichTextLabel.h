@@ -1,0 +1,135 @@
+#pragma once
+
+#include <glm/vec4.hpp>
+
+#include <string>
+
+#include "engine/ui/Font.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RichText.h"
+#include "engine/ui/Sprite.h"
+
+namespace engine {
+
+class UiSystem;
+
+// Four corner colours that multiply a label's colour, blended across its rectangle.
+struct ColorGradient {
+  FALLLINE_RECORD(ColorGradient)
+
+  glm::vec4 topLeft{1.0f};
+  glm::vec4 topRight{1.0f};
+  glm::vec4 bottomLeft{1.0f};
+  glm::vec4 bottomRight{1.0f};
+
+  static void Describe(TypeBuilder<ColorGradient>& t) {
+    t.Field("topLeft", &ColorGradient::topLeft)
+        .Field("topRight", &ColorGradient::topRight)
+        .Field("bottomLeft", &ColorGradient::bottomLeft)
+        .Field("bottomRight", &ColorGradient::bottomRight);
+  }
+};
+
+// A line (or lines) of rich text in a UI rectangle; the tags are those of RichText.h.
+// Content fields, besides color (the vertex colour) and raycastTarget (default false):
+//   text                 ["" ]
+//   font                 [the UI system's default font]  a ".ttf" asset
+//   fontSize             [36]  UI units per em
+//   spriteSheet          [none]  the icons of "<sprite=N>"
+//   horizontalAlignment  [Left]  Left, Center, Right
+//   verticalAlignment    [Middle]  Top, Middle, Bottom
+//   enableGradient       [false]
+//   gradient             {topLeft, topRight, bottomLeft, bottomRight}, all [1, 1, 1, 1]
+// Text inside a colour tag takes the tag's colour (its alpha times the label's); icons take
+// the current colour when the sheet tints, else only its alpha. The gradient and the
+// panels' alpha multiply everything. Text that does not fit overflows the rectangle.
+class RichTextLabel : public Graphic {
+  FALLLINE_COMPONENT(RichTextLabel)
+
+ public:
+  RichTextLabel() { raycastTarget = false; }
+
+  std::string text;
+  Font* font = nullptr;
+  float fontSize = 36.0f;
+  SpriteSheet* spriteSheet = nullptr;
+  HorizontalAlignment horizontalAlignment = HorizontalAlignment::Left;
+  VerticalAlignment verticalAlignment = VerticalAlignment::Middle;
+  bool enableGradient = false;
+  ColorGradient gradient;
+
+  void SetText(std::string value) { text = std::move(value); }
+  void SetFontSize(float size) { fontSize = size; }
+
+  // The font drawn with: `font`, or the UI system's default once the label is enabled.
+  const Font* resolvedFont() const;
+  // The width of the widest line of the current text, in UI units; 0 without a font.
+  float preferredWidth() const;
+  // The height of the current text's lines, in UI units.
+  float preferredHeight() const;
+
+  void Draw(const UiDrawContext& context) override;
+  void OnEnable() override;
+
+  static void Describe(TypeBuilder<RichTextLabel>& t) {
+    t.Base<Graphic>()
+        .Field("text", &RichTextLabel::text)
+        .Field("font", &RichTextLabel::font)
+        .Field("fontSize", &RichTextLabel::fontSize)
+        .Field("spriteSheet", &RichTextLabel::spriteSheet)
+        .Field("horizontalAlignment", &RichTextLabel::horizontalAlignment)
+        .Field("verticalAlignment", &RichTextLabel::verticalAlignment)
+        .Field("enableGradient", &RichTextLabel::enableGradient)
+        .Field("gradient", &RichTextLabel::gradient)
+        .Operation("SetText", &RichTextLabel::SetText)
+        .Operation("SetFontSize", &RichTextLabel::SetFontSize);
+  }
+
+ private:
+  UiSystem* ui_ = nullptr;
+  mutable RichTextLayout layout_;
+};
+
+// A caption in the 3D world: rich text laid in its object's local x-y plane (+x along the
+// line, +y up), facing the way its forward (+z) points: a camera turned like the object
+// reads it upright, as it reads a world canvas. Centred on the object by default; drawn
+// into the UI system's world list. Content fields:
+//   text, font, spriteSheet, horizontalAlignment [Center], verticalAlignment [Middle]
+//   fontSize  [1]  world units per em (before the object's scale)
+//   color     [1, 1, 1, 1]
+class WorldText : public Component {
+  FALLLINE_COMPONENT(WorldText)
+
+ public:
+  std::string text;
+  Font* font = nullptr;
+  float fontSize = 1.0f;
+  glm::vec4 color{1.0f};
+  SpriteSheet* spriteSheet = nullptr;
+  HorizontalAlignment horizontalAlignment = HorizontalAlignment::Center;
+  VerticalAlignment verticalAlignment = VerticalAlignment::Middle;
+
+  void SetText(std::string value) { text = std::move(value); }
+  // Adds the caption's quads in world units.
+  void Draw(DrawList& list);
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+  static void Describe(TypeBuilder<WorldText>& t) {
+    t.Field("text", &WorldText::text)
+        .Field("font", &WorldText::font)
+        .Field("fontSize", &WorldText::fontSize)
+        .Field("color", &WorldText::color)
+        .Field("spriteSheet", &WorldText::spriteSheet)
+        .Field("horizontalAlignment", &WorldText::horizontalAlignment)
+        .Field("verticalAlignment", &WorldText::verticalAlignment)
+        .Operation("SetText", &WorldText::SetText);
+  }
+
+ private:
+  UiSystem* ui_ = nullptr;
+  RichTextLayout layout_;
+};
+
+}  // namespace engine

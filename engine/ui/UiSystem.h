@@ -1,0 +1,117 @@
+#pragma once
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Input.h"
+#include "engine/core/Ref.h"
+#include "engine/core/System.h"
+#include "engine/render/DrawList.h"
+
+namespace engine {
+
+class Canvas;
+class Component;
+class Engine;
+class Font;
+class RectTransform;
+class SceneObject;
+class ScrollView;
+class WorldText;
+
+// The UI of the running scene: lays out every enabled canvas, routes pointer events to
+// its elements (see PointerHandler.h), moves scroll views, and fills two draw lists each
+// render: `screenList` (screen pixels, origin bottom-left, in drawing order: canvases by
+// sort order, then each hierarchy depth first, parents under children, earlier siblings
+// under later ones) and `worldList` (world canvases and WorldText captions, world units).
+//
+// Wiring: add the UiSystem before the renderer so the lists are filled before they are
+// drawn, and hand the renderer the lists once, e.g.
+//   auto& ui = engine.AddSystem<UiSystem>(engine);
+//   render.AddWorldList(&ui.worldList());
+//   render.AddScreenList(&ui.screenList());
+// The lists and the images they point at stay valid until the next render.
+class UiSystem : public System {
+ public:
+  explicit UiSystem(Engine& engine);
+  ~UiSystem() override;
+
+  // Pointer down, drag and up go to the elements; a Click clicks the button at
+  // `event.target` (a scene path) when it is active and interactable, and logs a warning
+  // otherwise. Returns true when the UI took the event: the pointer went down on a raycast
+  // target, or the pointer id is one the UI holds.
+  bool DeliverPointer(const PointerEvent& event) override;
+  void AdvanceTimers(float scaledStep, float unscaledStep) override;
+  void Render() override;
+  void OnSceneUnloading(Scene& scene) override;
+
+  const DrawList& screenList() const { return screenList_; }
+  const DrawList& worldList() const { return worldList_; }
+
+  // Lays out every canvas now (the system does it before pointer events and drawing).
+  void RefreshLayout();
+  // The object of the topmost raycast target under a screen point, or null.
+  SceneObject* Raycast(glm::vec2 screen);
+
+  // Pixels a pointer may move before a press on a button inside a scroll view stops being
+  // a click.
+  float dragThreshold = 10.0f;
+
+  // Labels without a font of their own use this one: by default DejaVu Sans from the
+  // system's fonts, loaded on first use (null, with a warning, when it is missing).
+  const Font* defaultFont();
+  void SetDefaultFont(const Font* font) { defaultFont_ = font; }
+
+  void Register(Canvas& canvas);
+  void Unregister(Canvas& canvas);
+  void Register(ScrollView& view);
+  void Unregister(ScrollView& view);
+  void Register(WorldText& text);
+  void Unregister(WorldText& text);
+
+ private:
+  struct Element {
+    SceneObject* object;
+    glm::mat4 matrix;
+    glm::vec2 rectMin;
+    glm::vec2 rectMax;
+    float alpha;
+    bool raycastable;
+    bool screen;
+  };
+  struct Press {
+    int id;
+    Ref<Component> press;  // the handler that took the down (and may take the click)
+    Ref<Component> drag;   // the handler that takes the drags
+    glm::vec2 downPosition;
+    bool clickable;
+  };
+
+  void Visit(SceneObject& object, const glm::mat4& parentMatrix, glm::vec2 parentMin,
+             glm::vec2 parentMax, float alpha, bool raycastable, bool screen);
+  bool Hit(const Element& element, glm::vec2 screen) const;
+  SceneObject* RaycastLaidOut(glm::vec2 screen) const;
+  // Sends the up to the handlers of a press that ends.
+  void Release(const Press& press, const PointerEvent& event);
+  bool DeliverClick(const PointerEvent& event);
+  Press* FindPress(int id);
+
+  Engine& engine_;
+  std::vector<Canvas*> canvases_;
+  std::vector<Canvas*> sortedCanvases_;
+  std::vector<ScrollView*> scrollViews_;
+  std::vector<WorldText*> worldTexts_;
+  std::vector<Element> elements_;
+  std::vector<Press> presses_;
+  DrawList screenList_;
+  DrawList worldList_;
+  std::unique_ptr<Font> ownFont_;
+  const Font* defaultFont_ = nullptr;
+  bool triedDefaultFont_ = false;
+};
+
+}  // namespace engine

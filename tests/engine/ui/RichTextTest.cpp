@@ -1,0 +1,210 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "UiFixture.h"
+#include "engine/render/Material.h"
+#include "engine/ui/RichText.h"
+
+using testing::ElementsAre;
+
+namespace ui_testing {
+namespace {
+
+// The elements as words: a glyph as itself (U+XXXX past ASCII), a sprite as [N], a line
+// break as \n, and "@rrggbbaa" after anything inside a colour tag.
+std::string Describe(std::string_view text) {
+  std::vector<engine::RichElement> elements;
+  engine::ParseRichText(text, elements);
+  std::string out;
+  for (const engine::RichElement& e : elements) {
+    if (!out.empty()) out += ' ';
+    if (e.kind == engine::RichKind::Sprite) {
+      out += fmt::format("[{}]", e.value);
+    } else if (e.kind == engine::RichKind::LineBreak) {
+      out += "\\n";
+    } else if (e.value < 0x80) {
+      out += static_cast<char>(e.value);
+    } else {
+      out += fmt::format("U+{:04X}", e.value);
+    }
+    if (e.tagged) {
+      const glm::ivec4 c = glm::ivec4(glm::round(e.color * 255.0f));
+      out += fmt::format("@{:02x}{:02x}{:02x}{:02x}", c.r, c.g, c.b, c.a);
+    }
+  }
+  return out;
+}
+
+TEST(RichTextParse, TagsBecomeSpritesAndColoursAndAnythingElseStaysText) {
+  struct Case {
+    const char* text;
+    const char* elements;
+  };
+  const Case cases[] = {
+      {"<sprite=7>5/9", "[7] 5 / 9"},
+      {"<sprite=7><#fff>3</color>/4", "[7] 3@ffffffff / 4"},
+      {"<#ff0000>r<#00ff0080>g</color>r</color>n", "r@ff0000ff g@00ff0080 r@ff0000ff n"},
+      {"<#f00a>x<color=#0000ff>y", "x@ff0000aa y@0000ffff"},
+      {"<#12345678><sprite=2>", "[2]@12345678"},
+      {"</color>x", "x"},  // a close with nothing open does nothing
+      {"<b>x", "< b > x"},
+      {"<sprite=>a<sprite=x>", "< s p r i t e = > a < s p r i t e = x >"},
+      {"<#ggg><#fffff>", "< # g g g > < # f f f f f >"},
+      {"a<b", "a < b"},
+      {"a\nb", "a \\n b"},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "U+00E9 U+20AC U+1F600"},
+      {"\xFF"
+       "a\xE2\x82",
+       "U+FFFD a U+FFFD U+FFFD"},  // a stray byte; a cut-off sequence
+  };
+  for (const Case& c : cases) EXPECT_EQ(Describe(c.text), c.elements) << c.text;
+}
+
+// Labels measured with DejaVu Sans.
+class LabelTest : public UiTest {
+ protected:
+  engine::RichTextLabel& Label(std::string text, float fontSize = 36.0f) {
+    engine::SceneObject& object = Box("Label", canvas, {360, 640}, {400, 100}, false);
+    auto& label = object.AddComponent<engine::RichTextLabel>();
+    label.font = const_cast<engine::Font*>(&TestFont());
+    label.fontSize = fontSize;
+    label.text = std::move(text);
+    return label;
+  }
+  float Width(std::string text, float fontSize = 36.0f) {
+    engine::RichTextLabel& label = Label("");
+    label.text = std::move(text);
+    label.fontSize = fontSize;
+    return label.preferredWidth();
+  }
+  const std::vector<engine::Quad>& Drawn() {
+    engine.Tick(kFrame);
+    return ui().screenList().quads();
+  }
+};
+
+TEST_F(LabelTest, PreferredWidthGrowsWithTheTextAndTheFontSize) {
+  float last = Width("");
+  EXPECT_EQ(last, 0.0f);
+  std::string text;
+  for (char c : std::string("Air 12.50/30.00 s")) {
+    text += c;
+    const float width = Width(text);
+    EXPECT_GT(width, last) << text;
+    last = width;
+  }
+  EXPECT_NEAR(Width(text, 72.0f), 2.0f * Width(text, 36.0f), 1e-3f);
+  EXPECT_EQ(Width("<#f00>12</color>3"), Width("123"));  // tags take no room
+  EXPECT_EQ(Width("wide\nw"), Width("wide"));           // the widest line
+  EXPECT_GT(Width("<b>"), Width("b"));                  // an unknown tag is text
+
+  const float lineHeight = TestFont().LineHeight(36.0f);
+  EXPECT_NEAR(Width("<sprite=0>"), lineHeight, 0.1f * lineHeight);
+  EXPECT_NEAR(Width("x<sprite=3>y") - Width("xy"), lineHeight, 0.1f * lineHeight);
+}
+
+TEST_F(LabelTest, GlyphsComeFromTheAtlasInTheirColours) {
+  engine::Texture icons;  // two 2x2 icons side by side
+  icons.image.width = 4;
+  icons.image.height = 2;
+  icons.image.pixels.assign(4 * 2 * 4, 255);
+  engine::SpriteSheet sheet;
+  sheet.image = &icons;
+
+  engine::RichTextLabel& label = Label("<#ff0000>I</color>I<sprite=1>");
+  label.color = {0, 0, 1, 0.5f};
+  label.spriteSheet = &sheet;
+  const auto& quads = Drawn();
+  ASSERT_EQ(quads.size(), 3u);
+  EXPECT_EQ(quads[0].corners[0].color, glm::vec4(1, 0, 0, 0.5f));  // the tag's colour
+  EXPECT_EQ(quads[1].corners[0].color, glm::vec4(0, 0, 1, 0.5f));  // the label's
+  EXPECT_EQ(quads[2].corners[0].color, glm::vec4(1, 1, 1, 0.5f));  // an untinted icon
+  EXPECT_EQ(quads[2].image, &icons.image);
+  EXPECT_EQ(quads[2].corners[3].uv, glm::vec2(0.5f, 0.0f));  // icon 1's top-left
+
+  // The middle of an "I" is ink in the atlas.
+  const engine::Quad& glyph = quads[1];
+  const glm::vec2 uv = (glyph.corners[0].uv + glyph.corners[2].uv) * 0.5f;
+  const engine::Image& page = *glyph.image;
+  const int x = static_cast<int>(uv.x * static_cast<float>(page.width));
+  const int y = static_cast<int>(uv.y * static_cast<float>(page.height));
+  EXPECT_GT(page.pixels[(static_cast<size_t>(y) * page.width + x) * 4 + 3], 200);
+
+  sheet.tint = true;
+  label.enableGradient = true;
+  label.gradient.bottomLeft = label.gradient.bottomRight = {1, 1, 1, 0};
+  const auto& faded = Drawn();
+  EXPECT_EQ(glm::vec3(faded[2].corners[0].color), glm::vec3(0, 0, 1));  // tinted now
+  for (const engine::Quad& quad : faded) {
+    EXPECT_LT(quad.corners[0].color.a, quad.corners[3].color.a);  // bottom fainter than top
+    EXPECT_LT(quad.corners[3].color.a, 0.5f);
+  }
+}
+
+TEST_F(LabelTest, AlignmentPlacesTheTextInItsRectangle) {
+  // The label's rectangle is x 160..560, y 590..690.
+  engine::RichTextLabel& label = Label("Hello", 40.0f);
+  struct Case {
+    engine::HorizontalAlignment horizontal;
+    engine::VerticalAlignment vertical;
+    glm::vec2 anchor;  // the point of the text's box that meets the same point of the rectangle
+  };
+  using H = engine::HorizontalAlignment;
+  using V = engine::VerticalAlignment;
+  const Case cases[] = {
+      {H::Left, V::Top, {0, 1}},
+      {H::Center, V::Middle, {0.5f, 0.5f}},
+      {H::Right, V::Bottom, {1, 0}},
+  };
+  const glm::vec2 rectMin(160, 590);
+  const glm::vec2 rectMax(560, 690);
+  const engine::Font& font = TestFont();
+  for (const Case& c : cases) {
+    label.horizontalAlignment = c.horizontal;
+    label.verticalAlignment = c.vertical;
+    glm::vec2 min(1e9f);
+    glm::vec2 max(-1e9f);
+    for (const engine::Quad& quad : Drawn()) {
+      for (const auto& corner : quad.corners) {
+        min = glm::min(min, glm::vec2(corner.position));
+        max = glm::max(max, glm::vec2(corner.position));
+      }
+    }
+    // The ink's box lies within a few units of the box of the advances and the line.
+    const glm::vec2 textSize(label.preferredWidth(), font.LineHeight(40.0f));
+    const glm::vec2 expectedMin = rectMin + (rectMax - rectMin - textSize) * c.anchor;
+    EXPECT_NEAR(min.x, expectedMin.x, 6.0f) << c.anchor.x;
+    EXPECT_NEAR(max.x, expectedMin.x + textSize.x, 6.0f) << c.anchor.x;
+    EXPECT_GE(min.y, expectedMin.y - 3.0f) << c.anchor.y;
+    EXPECT_LE(max.y, expectedMin.y + textSize.y + 3.0f) << c.anchor.y;
+    EXPECT_GT(max.y - min.y, 0.6f * textSize.y) << c.anchor.y;
+  }
+}
+
+TEST_F(LabelTest, WorldTextFacesItsObjectsForward) {
+  engine::SceneObject& sign = engine.scene().Spawn("Sign");
+  sign.transform().SetPosition({5, -40, 2});
+  sign.transform().SetEulerAngles({-90, 0, 0});
+  auto& caption = sign.AddComponent<engine::WorldText>();
+  caption.font = const_cast<engine::Font*>(&TestFont());
+  caption.text = "GO";
+  caption.fontSize = 2.0f;
+  engine.Tick(kFrame);
+  const auto& quads = ui().worldList().quads();
+  ASSERT_EQ(quads.size(), 2u);
+  const glm::vec3 forward = sign.transform().forward();
+  glm::vec3 centre(0.0f);
+  for (const engine::Quad& quad : quads) {
+    const glm::vec3 bl = quad.corners[0].position;
+    const glm::vec3 normal =
+        glm::normalize(glm::cross(quad.corners[1].position - bl, quad.corners[3].position - bl));
+    EXPECT_NEAR(glm::dot(normal, forward), 1.0f, 1e-4f);
+    for (const auto& corner : quad.corners) centre += corner.position / 8.0f;
+  }
+  EXPECT_LT(glm::distance(centre, glm::vec3(5, -40, 2)), 1.0f);  // centred on the object
+}
+
+}  // namespace
+}  // namespace ui_testing
