@@ -1,0 +1,184 @@
+#include "engine/app/App.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "engine/app/Options.h"
+#include "engine/app/RunReport.h"
+#include "engine/app/ScriptedInput.h"
+#include "engine/content/ContentLibrary.h"
+#include "engine/core/Engine.h"
+#include "engine/store/Store.h"
+
+namespace engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kExitRunFailed = 1;
+constexpr int kExitBadInput = 2;
+
+// $XDG_DATA_HOME/fallline/progress.db, else ~/.local/share/fallline/progress.db; empty when
+// neither variable helps.
+fs::path DefaultSaveFile() {
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && fs::path(data).is_absolute())
+    return fs::path(data) / "fallline" / "progress.db";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return fs::path(home) / ".local" / "share" / "fallline" / "progress.db";
+  return {};
+}
+
+// The content shipped with the program: a content/ folder beside the executable or one
+// level up (an installed or copied build), else the program's own default.
+fs::path BundledContent(const Program& program) {
+  std::error_code error;
+  const fs::path executable = fs::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    for (const fs::path& dir : {executable.parent_path() / "content",
+                                executable.parent_path().parent_path() / "content"}) {
+      if (fs::is_regular_file(dir / "scenes.json", error)) return dir;
+    }
+  }
+  return program.bundledContent;
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
+  return joined;
+}
+
+// Everything one run owns. Declared so that the engine goes first: its components may
+// still use the content's assets, the store and the registry while they are destroyed.
+struct Run {
+  TypeRegistry types;
+  std::unique_ptr<Store> store;
+  std::unique_ptr<ContentLibrary> content;
+  std::optional<ScriptedInput> script;
+  std::unique_ptr<Engine> engine;
+};
+
+// Returns the exit status; UsageError, ScriptError and ContentError come out as exceptions.
+int RunEngine(const ProgramOptions& options, const Program& program, std::ostream& out,
+              std::ostream& err) {
+  if (options.autopilot && !program.autopilot) throw UsageError("--autopilot is not available yet");
+  if (!options.screenshot.empty() && !program.screenshot)
+    throw UsageError("--screenshot is not available yet");
+
+  Run run;
+  if (!options.input.empty()) run.script = ScriptedInput::Load(options.input);
+
+  run.engine = std::make_unique<Engine>(options.seed.value_or(Random::kDefaultSeed));
+  Engine& engine = *run.engine;
+  engine.SetRendering(false);
+  // The log goes into the report; an interactive run also shows it as it happens.
+  engine.log().SetEcho(!options.headless);
+
+  const fs::path saveFile = options.save.empty() ? DefaultSaveFile() : options.save;
+  try {
+    if (saveFile.empty()) throw std::runtime_error("neither XDG_DATA_HOME nor HOME is set");
+    run.store = Store::Open(saveFile, engine.log());
+  } catch (const std::runtime_error& error) {
+    if (!options.save.empty()) throw UsageError(fmt::format("--save: {}", error.what()));
+    engine.log().Warning("No store file ({}): progress is kept in memory for this run",
+                         error.what());
+    run.store = Store::OpenInMemory(engine.log());
+  }
+  engine.SetStore(run.store.get());
+
+  engine.AddSystem<ReportSections>(engine);
+  for (const ModuleSetup& setup : program.modules) setup(engine, run.types);
+
+  const fs::path contentRoot = options.content.empty() ? BundledContent(program) : options.content;
+  run.content = ContentLibrary::Load(contentRoot, run.types);
+  engine.SetSceneSource(run.content.get());
+
+  const std::vector<std::string> scenes = run.content->SceneNames();
+  if (scenes.empty()) {
+    throw ContentError(fmt::format("{}: /scenes: lists no scene to start",
+                                   (contentRoot / "scenes.json").generic_string()));
+  }
+  std::string firstScene = options.scene;
+  if (std::find(scenes.begin(), scenes.end(), firstScene) == scenes.end()) {
+    if (options.sceneGiven) {
+      throw UsageError(fmt::format("--scene: the content has no scene \"{}\" (it has {})",
+                                   firstScene, JoinNames(scenes)));
+    }
+    engine.log().Info("The content has no scene \"{}\": starting \"{}\", the first of scenes.json",
+                      firstScene, scenes.front());
+    firstScene = scenes.front();
+  }
+
+  if (run.script) engine.AddInputSource(*run.script);
+
+  std::ofstream reportFile;
+  if (!options.report.empty() && options.report != "-") {
+    reportFile.open(options.report, std::ios::binary | std::ios::trunc);
+    if (!reportFile) throw UsageError(fmt::format("--report: cannot write {}", options.report));
+  }
+
+  if (!options.headless) err << "No window yet: running headless" << std::endl;
+
+  // Set last, once nothing on the command line can be refused any more.
+  for (const auto& [key, value] : options.storeValues) run.store->SetInt(key, value);
+  engine.LoadSceneNow(firstScene);
+  if (options.autopilot) program.autopilot(engine);
+
+  const bool screenshot = !options.screenshot.empty();
+  const float step = 1.0f / static_cast<float>(options.fps);  // seconds
+  const uint64_t stopFrame = options.StopFrame();
+  for (uint64_t frame = 0; frame < stopFrame; ++frame) {
+    if (screenshot && frame + 1 == stopFrame) engine.SetRendering(true);
+    engine.Tick(step);
+  }
+  if (screenshot) program.screenshot(engine, options.screenshot);
+
+  if (!options.report.empty()) {
+    const std::string text = ToJson(BuildRunReport(engine)) + "\n";
+    std::ostream& target = options.report == "-" ? out : reportFile;
+    target << text;
+    target.flush();
+    if (!target)
+      throw std::runtime_error(fmt::format("--report: writing {} failed", options.report));
+  }
+  run.store->Flush();
+  return 0;
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& args, const Program& program, std::ostream& out,
+               std::ostream& err) {
+  try {
+    const std::optional<ProgramOptions> options = ParseCommandLine(args, out);
+    if (!options) return 0;
+    return RunEngine(*options, program, out, err);
+  } catch (const UsageError& error) {
+    err << error.what() << std::endl;
+    return kExitBadInput;
+  } catch (const ScriptError& error) {
+    err << error.what() << std::endl;
+    return kExitBadInput;
+  } catch (const ContentError& error) {
+    err << error.what() << std::endl;
+    return kExitBadInput;
+  } catch (const std::exception& error) {
+    err << "fallline: " << error.what() << std::endl;
+    return kExitRunFailed;
+  }
+}
+
+int RunProgram(int argc, char** argv, const Program& program) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return RunProgram(args, program, std::cout, std::cerr);
+}
+
+}  // namespace engine

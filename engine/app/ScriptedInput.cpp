@@ -1,0 +1,166 @@
+#include "engine/app/ScriptedInput.h"
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace engine {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kTypes = "down, up, drag, click";
+
+// Events due at the frame whose clock is within this of their time are delivered with it:
+// summed 32-bit frame steps land a hair either side of round times.
+constexpr double kDueEpsilon = 1e-6;
+
+[[noreturn]] void Fail(std::string_view file, const std::string& pointer, std::string_view what) {
+  throw ScriptError(fmt::format("{}: {}: {}", file, pointer, what));
+}
+
+json ParseJson(std::string_view file, std::string_view text) {
+  try {
+    return json::parse(text);
+  } catch (const json::parse_error& error) {
+    // The byte offset as the line and column an editor shows.
+    size_t line = 1;
+    size_t column = 1;
+    const size_t end = std::min<size_t>(error.byte > 0 ? error.byte - 1 : 0, text.size());
+    for (size_t i = 0; i < end; ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        column = 1;
+      } else {
+        ++column;
+      }
+    }
+    std::string reason = error.what();
+    const size_t colon = reason.find(": ", reason.find("column"));
+    if (colon != std::string::npos) reason = reason.substr(colon + 2);
+    throw ScriptError(fmt::format("{}:{}:{}: {}", file, line, column, reason));
+  }
+}
+
+const json& Require(std::string_view file, const json& event, const std::string& pointer,
+                    const char* key, std::string_view what) {
+  if (!event.contains(key)) Fail(file, pointer + "/" + key, fmt::format("missing ({})", what));
+  return event[key];
+}
+
+float Coordinate(std::string_view file, const json& value, const std::string& pointer) {
+  if (!value.is_number()) Fail(file, pointer, "expected a number of screen pixels");
+  return value.get<float>();
+}
+
+}  // namespace
+
+ScriptedInput ScriptedInput::Load(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ScriptError(fmt::format("{}: cannot be read", file.string()));
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw ScriptError(fmt::format("{}: cannot be read", file.string()));
+  return Parse(file.string(), text.str());
+}
+
+ScriptedInput ScriptedInput::Parse(std::string_view file, std::string_view text) {
+  const json document = ParseJson(file, text);
+  if (!document.is_object()) Fail(file, "/", "expected an object with \"events\": [...]");
+  for (const auto& [key, value] : document.items()) {
+    if (key != "events") Fail(file, "/" + key, fmt::format("a script has no field \"{}\"", key));
+  }
+  if (!document.contains("events")) Fail(file, "/events", "missing (the list of events)");
+  const json& list = document["events"];
+  if (!list.is_array()) Fail(file, "/events", "expected an array of events");
+
+  ScriptedInput script;
+  script.events_.reserve(list.size());
+  std::map<int, glm::vec2> lastPosition;  // by pointer id, for "up" events without x and y
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::string pointer = fmt::format("/events/{}", i);
+    const json& entry = list[i];
+    if (!entry.is_object()) Fail(file, pointer, "expected an event object");
+
+    const json& type = Require(file, entry, pointer, "type", fmt::format("one of {}", kTypes));
+    const std::string typeName = type.is_string() ? type.get<std::string>() : std::string();
+    Event event;
+    std::vector<std::string_view> fields = {"t", "type"};
+    if (typeName == "down") {
+      event.pointer.action = PointerAction::Down;
+      fields.insert(fields.end(), {"id", "x", "y"});
+    } else if (typeName == "drag") {
+      event.pointer.action = PointerAction::Drag;
+      fields.insert(fields.end(), {"id", "x", "y"});
+    } else if (typeName == "up") {
+      event.pointer.action = PointerAction::Up;
+      fields.insert(fields.end(), {"id", "x", "y"});
+    } else if (typeName == "click") {
+      event.pointer.action = PointerAction::Click;
+      fields.push_back("target");
+    } else {
+      Fail(file, pointer + "/type",
+           type.is_string()
+               ? fmt::format("unknown event type \"{}\" (expected one of {})", typeName, kTypes)
+               : fmt::format("expected one of {}", kTypes));
+    }
+    for (const auto& [key, value] : entry.items()) {
+      if (std::find(fields.begin(), fields.end(), key) == fields.end())
+        Fail(file, pointer + "/" + key,
+             fmt::format("a {} event has no field \"{}\"", typeName, key));
+    }
+
+    const json& t = Require(file, entry, pointer, "t", "the time in seconds since start");
+    if (!t.is_number()) Fail(file, pointer + "/t", "expected a number of seconds");
+    event.time = t.get<double>();
+    if (event.time < 0.0) Fail(file, pointer + "/t", "expected a time of 0 seconds or later");
+    if (!script.events_.empty() && event.time < script.events_.back().time) {
+      Fail(file, pointer + "/t",
+           fmt::format("{} is before the previous event's time {}; times must not decrease",
+                       event.time, script.events_.back().time));
+    }
+
+    if (event.pointer.action == PointerAction::Click) {
+      const json& target = Require(file, entry, pointer, "target", "the scene path of a button");
+      if (!target.is_string() || target.get<std::string>().empty())
+        Fail(file, pointer + "/target", "expected the scene path of a button");
+      event.pointer.target = target.get<std::string>();
+    } else {
+      const json& id = Require(file, entry, pointer, "id", "the pointer id");
+      if (!id.is_number_integer() || id.get<int64_t>() < 0 ||
+          id.get<int64_t>() > std::numeric_limits<int>::max())
+        Fail(file, pointer + "/id", "expected a pointer id (a whole number from 0)");
+      event.pointer.id = id.get<int>();
+      const bool positioned = event.pointer.action != PointerAction::Up;
+      if (positioned || entry.contains("x") || entry.contains("y")) {
+        event.pointer.position = {
+            Coordinate(file, Require(file, entry, pointer, "x", "screen pixels from the left"),
+                       pointer + "/x"),
+            Coordinate(file, Require(file, entry, pointer, "y", "screen pixels from the bottom"),
+                       pointer + "/y")};
+      } else if (auto it = lastPosition.find(event.pointer.id); it != lastPosition.end()) {
+        event.pointer.position = it->second;
+      }
+      lastPosition[event.pointer.id] = event.pointer.position;
+    }
+    script.events_.push_back(std::move(event));
+  }
+  return script;
+}
+
+void ScriptedInput::Poll(double unscaledTime, std::vector<PointerEvent>& out) {
+  while (next_ < events_.size() && events_[next_].time <= unscaledTime + kDueEpsilon) {
+    out.push_back(events_[next_].pointer);
+    ++next_;
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace engine {
+class Engine;
+class TypeRegistry;
+}  // namespace engine
+
+namespace fallline::sample {
+
+// The sample's types and its "game" report section ({"sample": {...}} while a
+// SampleDirector is in the scene).
+void RegisterSampleModule(engine::Engine& engine, engine::TypeRegistry& types);
+
+}  // namespace fallline::sample

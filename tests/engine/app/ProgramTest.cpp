@@ -1,0 +1,252 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include "ProgramRun.h"
+#include "engine/app/RunReport.h"
+#include "engine/core/Engine.h"
+#include "engine/core/System.h"
+
+using app_test::ProgramTest;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::StartsWith;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+size_t Lines(const std::string& text) {
+  return std::count(text.begin(), text.end(), '\n');
+}
+
+std::vector<std::string> Keys(const Json& object) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : object.items()) keys.push_back(key);
+  return keys;
+}
+
+struct BadCommandLine {
+  std::vector<std::string> args;
+  std::string message;  // a part of the one line on stderr
+};
+
+TEST_F(ProgramTest, BadCommandLinesExitWith2AndOneLineNamingTheProblem) {
+  const std::vector<BadCommandLine> cases = {
+      {{"--bogus"}, "--bogus"},
+      {{"--fps", "0"}, "--fps"},
+      {{"--fps", "sixty"}, "--fps"},
+      {{"--frames", "5", "--seconds", "1"}, "excludes"},
+      {{"--seconds", "-1"}, "--seconds"},
+      {{"--store", "level"}, "--store: expected KEY=VALUE, got \"level\""},
+      {{"--store", "=3"}, "--store: the key is empty"},
+      {{"--store", "level=three"}, "the value of \"level\" must be a 32-bit integer"},
+      {{"--store", "level=4294967296"}, "must be a 32-bit integer"},
+      {{"--autopilot"}, "--autopilot is not available yet"},
+      {{"--screenshot", "shot.png"}, "--screenshot is not available yet"},
+      {{"--input", "missing.json"}, "missing.json: cannot be read"},
+      {{"--content", "no-such-folder"}, "--content"},
+      {{"--scene", "Nowhere"}, "--scene: the content has no scene \"Nowhere\" (it has Sample)"},
+      {{"--report", "no-such-folder/report.json"}, "--report: cannot write"},
+  };
+  for (const BadCommandLine& bad : cases) {
+    std::vector<std::string> args = {"--headless", "--frames", "1"};
+    if (bad.args[0] == "--frames" || bad.args[0] == "--seconds") args = {"--headless"};
+    args.insert(args.end(), bad.args.begin(), bad.args.end());
+    const app_test::RunResult result = Run(args);
+    SCOPED_TRACE(bad.args[0] + " " + (bad.args.size() > 1 ? bad.args[1] : ""));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_THAT(result.err, HasSubstr(bad.message));
+    EXPECT_EQ(Lines(result.err), 1u) << result.err;
+    EXPECT_TRUE(result.err.ends_with("\n"));
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST_F(ProgramTest, BadScriptsNameTheFileAndThePlace) {
+  struct BadScript {
+    std::string text;
+    std::string where;  // follows the file name
+  };
+  const std::vector<BadScript> cases = {
+      {"{\"events\": [\n  {\"t\": 1.0,, \"type\": \"up\"}\n]}", ":2:13: syntax error"},
+      {R"({"events": [{"t": 0, "type": "tap", "id": 0}]})",
+       ": /events/0/type: unknown event type \"tap\""},
+      {R"({"events": [{"t": 2, "type": "up", "id": 0}, {"t": 1, "type": "up", "id": 0}]})",
+       ": /events/1/t: 1 is before the previous event's time 2"},
+      {R"({"events": [{"t": -0.5, "type": "up", "id": 0}]})", ": /events/0/t: expected a time"},
+      {R"({"events": [{"t": 0, "type": "down", "id": 0, "x": 10}]})", ": /events/0/y: missing"},
+      {R"({"events": [{"t": 0, "type": "down", "id": "first", "x": 1, "y": 2}]})",
+       ": /events/0/id: expected a pointer id"},
+      {R"({"events": [{"t": 0, "type": "click"}]})", ": /events/0/target: missing"},
+      {R"({"events": [{"t": 0, "type": "up", "id": 0, "when": 1}]})",
+       ": /events/0/when: a up event has no field \"when\""},
+      {R"({"event": []})", ": /event: a script has no field"},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string file = Write("script" + std::to_string(i) + ".json", cases[i].text).string();
+    const app_test::RunResult result = Run({"--headless", "--frames", "1", "--input", file});
+    SCOPED_TRACE(cases[i].text);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_THAT(result.err, StartsWith(file + cases[i].where));
+    EXPECT_EQ(Lines(result.err), 1u) << result.err;
+  }
+}
+
+TEST_F(ProgramTest, ContentErrorIsItsOneLineAndStatus2) {
+  struct BadContent {
+    std::string component;
+    std::string problem;
+  };
+  const std::vector<BadContent> cases = {
+      {R"({"type": "Spinner", "degreesPerSecond": "fast"})",
+       "/objects/0/components/0/degreesPerSecond: expected a number"},
+      {R"({"type": "Spinner", "axis": [0, 0, 0]})",
+       "/objects/0/components/0: Spinner: the axis must not be [0, 0, 0]"},
+  };
+  for (const BadContent& bad : cases) {
+    const std::filesystem::path root = dir / "content";
+    Write("content/scenes.json", R"({"scenes": ["Bad"]})");
+    const auto scene =
+        Write("content/scenes/Bad.json",
+              R"({"objects": [{"name": "S", "components": [)" + bad.component + "]}]}");
+    const app_test::RunResult result = Run({"--headless", "--content", root.string()});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, scene.generic_string() + ": " + bad.problem + "\n");
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST_F(ProgramTest, ReportHasItsKeysInOrderAndTheStoreValuesSetBeforeTheFirstScene) {
+  const app_test::RunResult result = Run({"--headless", "--frames", "10", "--store", "a=5",
+                                          "--store", "sampleruns=41", "--report", "-"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  const Json report = Json::parse(result.out);
+  EXPECT_THAT(Keys(report), ElementsAre("scene", "frames", "realTime", "timeScale", "scenesLoaded",
+                                        "game", "store", "analytics", "log"));
+  EXPECT_EQ(report["scene"], "Sample");
+  EXPECT_EQ(report["frames"], 10);
+  EXPECT_EQ(report["realTime"].get<double>(), 10.0 * static_cast<double>(1.0f / 60.0f));
+  EXPECT_EQ(report["timeScale"], 1.0);
+  EXPECT_EQ(report["scenesLoaded"], Json::parse(R"(["Sample"])"));
+  // The sample counts its run on top of the value set on the command line.
+  EXPECT_EQ(report["store"], Json::parse(R"({"a": 5, "sampleruns": 42})"));
+  EXPECT_EQ(report["game"]["sample"]["runs"], 42);
+  EXPECT_EQ(report["analytics"], Json::array());
+  ASSERT_FALSE(report["log"].empty());
+  EXPECT_EQ(
+      report["log"][0],
+      "info: The content has no scene \"Menu\": starting \"Sample\", the first of scenes.json");
+}
+
+TEST_F(ProgramTest, SampleSceneRunsItsSequenceAndDelayedCall) {
+  const app_test::RunResult result = Run({"--headless", "--seconds", "3", "--report", "-"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Json report = Json::parse(result.out);
+  EXPECT_EQ(report["frames"], 180);
+  std::vector<std::string> director;
+  for (const Json& line : report["log"]) {
+    if (line.get<std::string>().find("SampleDirector") != std::string::npos)
+      director.push_back(line);
+  }
+  const std::string lucky = report["game"]["sample"]["luckyNumber"].dump();
+  // The sequence waits 1 real second from the first frame (1/60 s in): 61 frames of 1.5
+  // degrees. The delayed call is due 2 s of scaled time after the first frame.
+  EXPECT_THAT(
+      director,
+      ElementsAre("info: SampleDirector: run 1, lucky number " + lucky,
+                  "info: SampleDirector: 1.02 real seconds in, the spinner has turned 91.5 degrees",
+                  "info: SampleDirector: announced at 2.02 s"));
+  EXPECT_EQ(report["game"]["sample"]["announced"], true);
+  // 121 frames forward, then 59 back after Announce reversed it.
+  EXPECT_NEAR(report["game"]["sample"]["spinnerTurned"].get<double>(), 93.0, 1e-3);
+  EXPECT_EQ(report["store"]["sampleruns"], 1);
+}
+
+TEST_F(ProgramTest, WithoutHeadlessItSaysThereIsNoWindowAndRunsHeadless) {
+  const app_test::RunResult result = Run({"--frames", "2", "--report", "-"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "No window yet: running headless\n");
+  EXPECT_EQ(Json::parse(result.out)["frames"], 2);
+}
+
+TEST_F(ProgramTest, HelpExitsWith0) {
+  const app_test::RunResult result = Run({"--help"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_THAT(result.out, HasSubstr("--seconds"));
+  EXPECT_THAT(result.out, HasSubstr("10 seconds"));
+}
+
+// Records the pointer events that reach the systems, with the frame they came in.
+class PointerProbe : public engine::System {
+ public:
+  explicit PointerProbe(engine::Engine& engine) : engine_(engine) {}
+  bool DeliverPointer(const engine::PointerEvent& event) override {
+    engine_.log().Info("probe: frame {} action {} id {} at {},{} target '{}'",
+                       engine_.time().frameCount(), static_cast<int>(event.action), event.id,
+                       event.position.x, event.position.y, event.target);
+    return false;
+  }
+
+ private:
+  engine::Engine& engine_;
+};
+
+TEST_F(ProgramTest, ModulesGetScriptedInputAndFillTheReportSections) {
+  program.modules.push_back([](engine::Engine& engine, engine::TypeRegistry&) {
+    engine.AddSystem<PointerProbe>(engine);
+    auto& sections = engine.RequireSystem<engine::ReportSections>();
+    sections.Add(engine::ReportSection::Game,
+                 [] { return engine::ReportValue().Set("probe", 1.5f); });
+    sections.Add(engine::ReportSection::Analytics, [] {
+      engine::ReportValue events;
+      events.Append(engine::ReportValue().Set("event", "LevelStart"));
+      return events;
+    });
+    const auto dropped = sections.Add(engine::ReportSection::Analytics, [] {
+      return engine::ReportValue(engine::ReportValue::Array{"dropped"});
+    });
+    sections.Add(engine::ReportSection::Analytics, [] { return engine::ReportValue(); });
+    sections.Remove(dropped);
+  });
+  const std::string script = Write("script.json", R"({"events": [
+      {"t": 0, "type": "down", "id": 0, "x": 360, "y": 900},
+      {"t": 0.05, "type": "drag", "id": 0, "x": 420.5, "y": 900},
+      {"t": 0.05, "type": "up", "id": 0},
+      {"t": 0.1, "type": "click", "target": "Screen/Buttons/Next"},
+      {"t": 99, "type": "down", "id": 1, "x": 0, "y": 0}]})")
+                                 .string();
+  const app_test::RunResult result =
+      Run({"--headless", "--frames", "10", "--input", script, "--report", "-"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Json report = Json::parse(result.out);
+
+  std::vector<std::string> probes;
+  for (const Json& line : report["log"]) {
+    if (line.get<std::string>().starts_with("info: probe:")) probes.push_back(line);
+  }
+  // At 60 fps, 0.05 s is due in frame 3 and 0.1 s in frame 6; the up stays where its
+  // pointer was dragged to.
+  EXPECT_THAT(
+      probes,
+      ElementsAre("info: probe: frame 1 action 0 id 0 at 360,900 target ''",
+                  "info: probe: frame 3 action 2 id 0 at 420.5,900 target ''",
+                  "info: probe: frame 3 action 1 id 0 at 420.5,900 target ''",
+                  "info: probe: frame 6 action 3 id 0 at 0,0 target 'Screen/Buttons/Next'"));
+
+  EXPECT_THAT(Keys(report["game"]), ElementsAre("sample", "probe"));
+  EXPECT_EQ(report["game"]["probe"], 1.5);
+  EXPECT_EQ(report["analytics"], Json::parse(R"([{"event": "LevelStart"}])"));
+}
+
+TEST_F(ProgramTest, TheStoreFileKeepsItsValuesAcrossRuns) {
+  ASSERT_EQ(Run({"--headless", "--frames", "1", "--store", "coins=7"}).status, 0);
+  const app_test::RunResult second = Run({"--headless", "--frames", "1", "--report", "-"});
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(Json::parse(second.out)["store"], Json::parse(R"({"coins": 7, "sampleruns": 2})"));
+}
+
+}  // namespace
