@@ -31,7 +31,8 @@ void Put16(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(static_cast<uint8_t>(v >> 8));
 }
 void PutTag(std::vector<uint8_t>& out, std::string_view tag) {
-  out.insert(out.end(), tag.begin(), tag.end());
+  // One byte at a time: a range insert here trips a false overflow warning in GCC 12.
+  for (const char c : tag) out.push_back(static_cast<uint8_t>(c));
 }
 
 constexpr uint16_t kFormatPcm = 1;
