@@ -15,6 +15,10 @@
 #include "engine/content/ContentLibrary.h"
 #include "engine/core/Engine.h"
 #include "engine/store/Store.h"
+#include "engine/app/Presentation.h"
+
+#include <chrono>
+#include <cstdint>
 
 namespace engine {
 
@@ -63,14 +67,31 @@ struct Run {
   std::unique_ptr<ContentLibrary> content;
   std::optional<ScriptedInput> script;
   std::unique_ptr<Engine> engine;
+  // After the engine: the window and its context go before the engine's components.
+  std::unique_ptr<Presentation> presentation;
 };
+
+// Real time in a window: each frame takes the time the last one took, until the player
+// closes the window or the run's --seconds / --frames are up.
+void RunWindowed(Engine& engine, Presentation& presentation, const ProgramOptions& options) {
+  using Clock = std::chrono::steady_clock;
+  engine.SetRendering(true);
+  const uint64_t stopFrame = options.frames.value_or(UINT64_MAX);
+  Clock::time_point last = Clock::now();
+  float step = 1.0f / 60.0f;
+  for (uint64_t frame = 0; frame < stopFrame && !presentation.quitRequested(); ++frame) {
+    engine.Tick(step);
+    const Clock::time_point now = Clock::now();
+    step = std::chrono::duration<float>(now - last).count();
+    last = now;
+    if (options.seconds && engine.time().unscaledTime() >= *options.seconds) break;
+  }
+}
 
 // Returns the exit status; UsageError, ScriptError and ContentError come out as exceptions.
 int RunEngine(const ProgramOptions& options, const Program& program, std::ostream& out,
               std::ostream& err) {
   if (options.autopilot && !program.autopilot) throw UsageError("--autopilot is not available yet");
-  if (!options.screenshot.empty() && !program.screenshot)
-    throw UsageError("--screenshot is not available yet");
 
   Run run;
   if (!options.input.empty()) run.script = ScriptedInput::Load(options.input);
@@ -94,6 +115,21 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
   engine.SetStore(run.store.get());
 
   engine.AddSystem<ReportSections>(engine);
+  const bool screenshot = !options.screenshot.empty();
+  Presentation::Mode mode = Presentation::Mode::None;
+  if (!options.headless) {
+    mode = Presentation::Mode::Window;
+  } else if (screenshot) {
+    mode = Presentation::Mode::Offscreen;
+  }
+  run.presentation = std::make_unique<Presentation>(engine, mode);
+  if (mode == Presentation::Mode::Window && !run.presentation->hasWindow()) {
+    err << "No display (" << run.presentation->problem() << "): running headless" << std::endl;
+  } else if (mode == Presentation::Mode::Offscreen && !run.presentation->canRender()) {
+    throw std::runtime_error(
+        fmt::format("--screenshot: no offscreen context ({})", run.presentation->problem()));
+  }
+  Presentation::RegisterTypes(run.types);
   for (const ModuleSetup& setup : program.modules) setup(engine, run.types);
 
   const fs::path contentRoot = options.content.empty() ? BundledContent(program) : options.content;
@@ -124,21 +160,24 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
     if (!reportFile) throw UsageError(fmt::format("--report: cannot write {}", options.report));
   }
 
-  if (!options.headless) err << "No window yet: running headless" << std::endl;
 
   // Set last, once nothing on the command line can be refused any more.
   for (const auto& [key, value] : options.storeValues) run.store->SetInt(key, value);
   engine.LoadSceneNow(firstScene);
   if (options.autopilot) program.autopilot(engine);
 
-  const bool screenshot = !options.screenshot.empty();
-  const float step = 1.0f / static_cast<float>(options.fps);  // seconds
-  const uint64_t stopFrame = options.StopFrame();
-  for (uint64_t frame = 0; frame < stopFrame; ++frame) {
-    if (screenshot && frame + 1 == stopFrame) engine.SetRendering(true);
-    engine.Tick(step);
+  if (run.presentation->hasWindow()) {
+    RunWindowed(engine, *run.presentation, options);
+  } else {
+    const float step = 1.0f / static_cast<float>(options.fps);  // seconds
+    const uint64_t stopFrame = options.StopFrame();
+    for (uint64_t frame = 0; frame < stopFrame; ++frame) {
+      if (screenshot && frame + 1 == stopFrame) engine.SetRendering(true);
+      engine.Tick(step);
+    }
   }
-  if (screenshot) program.screenshot(engine, options.screenshot);
+  if (screenshot && !run.presentation->SaveScreenshot(options.screenshot))
+    throw std::runtime_error(fmt::format("--screenshot: {}", run.presentation->problem()));
 
   if (!options.report.empty()) {
     const std::string text = ToJson(BuildRunReport(engine)) + "\n";

@@ -27,9 +27,6 @@ struct Program {
   // Starts the built-in player once the first scene has loaded; --autopilot is refused
   // while it is empty.
   std::function<void(Engine& engine)> autopilot;
-  // Writes the last rendered frame as PNG (throws std::runtime_error on failure); the last
-  // frame renders when --screenshot is given. --screenshot is refused while it is empty.
-  std::function<void(Engine& engine, const std::filesystem::path& file)> screenshot;
 };
 
 // The program: parses the command line, runs the engine and writes the report. Returns the

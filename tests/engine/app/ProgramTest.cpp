@@ -45,7 +45,6 @@ TEST_F(ProgramTest, BadCommandLinesExitWith2AndOneLineNamingTheProblem) {
       {{"--store", "level=three"}, "the value of \"level\" must be a 32-bit integer"},
       {{"--store", "level=4294967296"}, "must be a 32-bit integer"},
       {{"--autopilot"}, "--autopilot is not available yet"},
-      {{"--screenshot", "shot.png"}, "--screenshot is not available yet"},
       {{"--input", "missing.json"}, "missing.json: cannot be read"},
       {{"--content", "no-such-folder"}, "--content"},
       {{"--scene", "Nowhere"}, "--scene: the content has no scene \"Nowhere\" (it has Sample)"},

@@ -1,0 +1,85 @@
+#include "game/GameModule.h"
+
+#include "engine/app/RunReport.h"
+#include "engine/content/TypeRegistry.h"
+#include "engine/core/Engine.h"
+#include "game/core/data/GameData.h"
+#include "game/core/data/LevelData.h"
+#include "game/core/data/LevelPackData.h"
+#include "game/core/data/PlayerData.h"
+#include "game/core/data/TaskData.h"
+#include "game/core/entities/Level.h"
+#include "game/core/entities/Player.h"
+#include "game/core/managers/LevelManager.h"
+#include "game/core/managers/RaceWiring.h"
+#include "game/core/managers/TouchInputManager.h"
+#include "game/sdk/AnalyticsManager.h"
+#include "game/sdk/ServiceHub.h"
+
+namespace fallline {
+
+using namespace Kestrel::Core;
+
+namespace {
+
+engine::ReportValue GameSection(engine::Engine& engine) {
+  const Managers::LevelManager* levels = engine.scene().FindComponent<Managers::LevelManager>();
+  const Entities::Player* player = engine.scene().FindComponent<Entities::Player>();
+  if (!levels && !player) return {};
+  engine::ReportValue game;
+  if (levels) {
+    game.Set("levelIndex", levels->currentLevelIndex())
+        .Set("attempt", levels->currentAttempt())
+        .Set("levelCompleted", levels->isCurrentLevelCompleted());
+  }
+  if (player) {
+    engine::ReportValue rider;
+    rider.Set("position", player->transform().position())
+        .Set("speed", player->speed())
+        .Set("angle", player->angle())
+        .Set("isDead", player->isDead())
+        .Set("isFinished", player->isFinished());
+    game.Set("rider", std::move(rider));
+  }
+  return game;
+}
+
+engine::ReportValue AnalyticsSection(engine::Engine& engine) {
+  const auto* hub = engine.GetSystem<Tarnwick::SDK::ServiceHub>();
+  if (!hub) return {};
+  engine::ReportValue events = engine::ReportValue::MakeArray();
+  for (const Tarnwick::SDK::ServiceEvent& e : hub->analyticsEvents()) {
+    engine::ReportValue event;
+    event.Set("event", e.event);
+    if (e.event == "Design") {
+      event.Set("id", e.id).Set("value", e.value);
+    } else if (e.event != "GameStart") {
+      event.Set("level", e.level).Set("attempt", e.attempt);
+    }
+    events.Append(std::move(event));
+  }
+  return events;
+}
+
+}  // namespace
+
+void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
+  types.Add<Data::GameData>()
+      .Add<Data::LevelData>()
+      .Add<Data::LevelPackData>()
+      .Add<Data::PlayerData>()
+      .Add<Data::TaskData>()
+      .Add<Entities::Level>()
+      .Add<Entities::Player>()
+      .Add<Managers::LevelManager>()
+      .Add<Managers::RaceWiring>()
+      .Add<Managers::TouchInputManager>()
+      .Add<Tarnwick::Analytics::Managers::AnalyticsManager>();
+
+  engine.RequireSystem<Tarnwick::SDK::ServiceHub>();
+  auto& sections = engine.RequireSystem<engine::ReportSections>();
+  sections.Add(engine::ReportSection::Game, [&engine] { return GameSection(engine); });
+  sections.Add(engine::ReportSection::Analytics, [&engine] { return AnalyticsSection(engine); });
+}
+
+}  // namespace fallline
