@@ -44,6 +44,12 @@ Presentation::Presentation(Engine& engine, Mode mode) : engine_(engine) {
   render.AddScreenList(&ui.screenList());
 
   if (mode == Mode::None) return;
+  if (mode == Mode::Window && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+      !std::getenv("SDL_VIDEODRIVER")) {
+    // Without a display the window system would fall back to an invisible window.
+    problem_ = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return;
+  }
   if (mode == Mode::Offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   WindowOptions options;
   options.offscreen = mode == Mode::Offscreen;

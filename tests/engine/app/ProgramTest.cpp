@@ -165,10 +165,15 @@ TEST_F(ProgramTest, SampleSceneRunsItsSequenceAndDelayedCall) {
   EXPECT_EQ(report["store"]["sampleruns"], 1);
 }
 
-TEST_F(ProgramTest, WithoutHeadlessItSaysThereIsNoWindowAndRunsHeadless) {
+TEST_F(ProgramTest, WithoutADisplayItSaysSoAndRunsHeadless) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
   const app_test::RunResult result = Run({"--frames", "2", "--report", "-"});
+  if (display) setenv("DISPLAY", saved.c_str(), 1);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "No window yet: running headless\n");
+  EXPECT_EQ(result.err, "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): running headless\n");
   EXPECT_EQ(Json::parse(result.out)["frames"], 2);
 }
 
@@ -228,13 +233,15 @@ TEST_F(ProgramTest, ModulesGetScriptedInputAndFillTheReportSections) {
     if (line.get<std::string>().starts_with("info: probe:")) probes.push_back(line);
   }
   // At 60 fps, 0.05 s is due in frame 3 and 0.1 s in frame 6; the up stays where its
-  // pointer was dragged to.
-  EXPECT_THAT(
-      probes,
-      ElementsAre("info: probe: frame 1 action 0 id 0 at 360,900 target ''",
-                  "info: probe: frame 3 action 2 id 0 at 420.5,900 target ''",
-                  "info: probe: frame 3 action 1 id 0 at 420.5,900 target ''",
-                  "info: probe: frame 6 action 3 id 0 at 0,0 target 'Screen/Buttons/Next'"));
+  // pointer was dragged to. The click of a button path goes to the UI toolkit, which takes
+  // it (and says that no such button exists).
+  EXPECT_THAT(probes, ElementsAre("info: probe: frame 1 action 0 id 0 at 360,900 target ''",
+                                  "info: probe: frame 3 action 2 id 0 at 420.5,900 target ''",
+                                  "info: probe: frame 3 action 1 id 0 at 420.5,900 target ''"));
+  bool clickReported = false;
+  for (const Json& line : report["log"])
+    clickReported = clickReported || line.get<std::string>().find("Screen/Buttons/Next") != std::string::npos;
+  EXPECT_TRUE(clickReported);
 
   EXPECT_THAT(Keys(report["game"]), ElementsAre("sample", "probe"));
   EXPECT_EQ(report["game"]["probe"], 1.5);

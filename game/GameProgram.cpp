@@ -1,0 +1,20 @@
+#include "game/GameProgram.h"
+
+#include "game/GameModule.h"
+#include "game/sample/SampleModule.h"
+
+namespace fallline {
+
+engine::Program GameProgram() {
+  engine::Program program;
+  // The game's modules, in the order they are set up; the engine's own services and types
+  // come with every program.
+  program.modules = {
+      &fallline::sample::RegisterSampleModule,
+      &fallline::RegisterGameModule,
+  };
+  program.bundledContent = FALLLINE_CONTENT_DIR;
+  return program;
+}
+
+}  // namespace fallline

@@ -1,0 +1,72 @@
+// Whole runs of the game scene, headless, with scripted drags.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "engine/app/App.h"
+#include "game/GameProgram.h"
+
+namespace {
+
+class RiderScenarioTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "fallline-scenario-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    program = fallline::GameProgram();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  // The report of a headless run of "Test Level" with the steering script.
+  nlohmann::json Run(const std::string& seconds, std::string* text = nullptr) {
+    const std::string script =
+        (std::filesystem::path(FALLLINE_SOURCE_DIR) / "tests/scenarios/steer_right.json").string();
+    std::ostringstream out, err;
+    const int status = engine::RunProgram(
+        {"--headless", "--scene", "Test Level", "--input", script, "--seconds", seconds, "--save",
+         (dir / "progress.db").string(), "--report", "-"},
+        program, out, err);
+    EXPECT_EQ(status, 0) << err.str();
+    if (text) *text = out.str();
+    return nlohmann::json::parse(out.str());
+  }
+
+  std::filesystem::path dir;
+  engine::Program program;
+};
+
+TEST_F(RiderScenarioTest, TheRiderWaitsForTheFirstTouchThenSteersAsTheDragsAsk) {
+  const nlohmann::json waiting = Run("0.4");
+  EXPECT_EQ(waiting["timeScale"], 0.0);
+  EXPECT_EQ(waiting["game"]["rider"]["speed"], 0.0);
+
+  // The finger went down at 0.5 s and moved 120 px left by 3 s: the board turned towards +X.
+  const nlohmann::json turned = Run("3.5");
+  const auto& rider = turned["game"]["rider"];
+  EXPECT_EQ(turned["timeScale"], 1.0);
+  EXPECT_GT(rider["angle"].get<float>(), 30.0f);
+  EXPECT_GT(rider["position"][0].get<float>(), 1.0f);
+  EXPECT_LT(rider["position"][1].get<float>(), -10.0f);
+  EXPECT_NEAR(rider["position"][2].get<float>(), 0.5f, 0.05f);  // sliding on the surface
+
+  // Then 180 px right of that: the board points the other way and the rider swings back.
+  const nlohmann::json back = Run("9");
+  EXPECT_LT(back["game"]["rider"]["angle"].get<float>(), 0.0f);
+  EXPECT_LT(back["game"]["rider"]["position"][1].get<float>(), rider["position"][1].get<float>() - 40.0f);
+  EXPECT_EQ(back["game"]["levelIndex"], 0);
+  EXPECT_EQ(back["game"]["attempt"], 1);
+}
+
+TEST_F(RiderScenarioTest, TheSameScriptGivesTheSameReportByteForByte) {
+  std::string first, second;
+  Run("6", &first);
+  Run("6", &second);
+  EXPECT_EQ(first, second);
+}
+
+}  // namespace
