@@ -1,0 +1,39 @@
+#include "engine/render/ImageFile.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <cstring>
+
+namespace engine {
+
+bool LoadImageFile(const std::filesystem::path& file, Image& out, std::string* error) {
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* pixels = stbi_load(file.string().c_str(), &width, &height, &channels, 4);
+  if (!pixels) {
+    if (error) *error = std::string("cannot read image: ") + stbi_failure_reason();
+    return false;
+  }
+  out.width = width;
+  out.height = height;
+  out.pixels.assign(pixels, pixels + static_cast<size_t>(width) * height * 4);
+  ++out.version;
+  stbi_image_free(pixels);
+  return true;
+}
+
+bool SavePng(const std::filesystem::path& file, const Image& image, std::string* error) {
+  const size_t size = static_cast<size_t>(image.width) * image.height * 4;
+  if (image.width <= 0 || image.height <= 0 || image.pixels.size() != size) {
+    if (error) *error = "the image has no pixels or the wrong number of them";
+    return false;
+  }
+  if (!stbi_write_png(file.string().c_str(), image.width, image.height, 4, image.pixels.data(),
+                      image.width * 4)) {
+    if (error) *error = "cannot write " + file.string();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "engine/render/DrawList.h"
+
+namespace engine {
+
+// Reads a PNG (or any image stb_image reads) into RGBA8 with rows from the top. On failure
+// returns false, leaves `out` as it was and says why in `error`.
+bool LoadImageFile(const std::filesystem::path& file, Image& out, std::string* error = nullptr);
+
+// Writes an RGBA8 image (rows from the top) as PNG.
+bool SavePng(const std::filesystem::path& file, const Image& image, std::string* error = nullptr);
+
+}  // namespace engine

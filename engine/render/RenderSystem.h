@@ -1,0 +1,143 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/System.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/RenderContext.h"
+
+namespace engine {
+
+class Engine;
+class Camera;
+class DirectionalLight;
+class MeshRenderer;
+class DynamicMesh;
+class LineRenderer;
+class ParticleEmitter;
+
+namespace detail {
+struct FrameData;
+class GlRenderer;
+}  // namespace detail
+
+// Draws the scene through the active camera, then the world draw lists, then the screen
+// draw lists. Without a context (headless runs) it keeps track of what to draw and draws
+// nothing; the components and the camera projection work all the same.
+//
+// Each frame: opaque meshes (front to back in state order), the sky behind them, then
+// alpha-blended transparent meshes (back to front), lines, particles and world lists with
+// depth testing, and last the screen lists in pixels (origin bottom-left, no depth).
+// Steady-state frames allocate nothing: the per-frame lists keep their capacity and the
+// GPU buffers are rewritten in place.
+class RenderSystem : public System {
+ public:
+  explicit RenderSystem(Engine& engine);
+  ~RenderSystem() override;
+  RenderSystem(const RenderSystem&) = delete;
+  RenderSystem& operator=(const RenderSystem&) = delete;
+
+  // Makes `context` current and creates the GL resources in it. Returns false, with the
+  // reason in the log and in lastError(), when the context cannot run the renderer. The
+  // context tells the renderer when it goes away; DetachContext lets go of it sooner.
+  bool AttachContext(RenderContext& context);
+  void DetachContext();
+  bool hasContext() const { return context_ != nullptr; }
+  const std::string& lastError() const { return lastError_; }
+
+  // Samples per pixel of the frame: 1 for none, up to 4 (what GL offers). Default 4.
+  void SetMultisampling(int samples) { samples_ = samples < 1 ? 1 : samples; }
+
+  void Render() override;
+
+  // Draw lists are drawn every frame, in the order added, until removed; the producer owns
+  // them and may refill them between frames. Images are uploaded when first seen and
+  // again when their version changes. Adding a list twice keeps one entry.
+  void AddScreenList(const DrawList* list);
+  void RemoveScreenList(const DrawList* list);
+  void AddWorldList(const DrawList* list);
+  void RemoveWorldList(const DrawList* list);
+
+  // The last rendered frame, RGBA8 with rows from the top; false before the first frame.
+  bool ReadFrame(Image& out);
+  // Writes the last rendered frame as an upright, opaque PNG.
+  bool SaveScreenshot(const std::filesystem::path& file);
+  uint64_t framesRendered() const { return framesRendered_; }
+  // Waits until GL has finished drawing what was submitted (timing in benchmarks: a software
+  // rasteriser otherwise draws later, at the next swap or read-back).
+  void Finish();
+
+  // The camera the frame is drawn through: the first enabled one flagged main, else the
+  // first enabled one; null when there is none.
+  Camera* activeCamera() const;
+  DirectionalLight* activeLight() const { return lights_.empty() ? nullptr : lights_.front(); }
+
+  struct FrameStats {
+    int meshesDrawn = 0;
+    int meshesCulled = 0;
+    int triangles = 0;
+    int quads = 0;      // lines, particles and draw lists
+    int drawCalls = 0;
+  };
+  const FrameStats& lastFrameStats() const { return stats_; }
+
+  // The components call these as they are enabled and disabled.
+  void Register(Camera& camera);
+  void Unregister(Camera& camera);
+  void Register(DirectionalLight& light);
+  void Unregister(DirectionalLight& light);
+  void Register(MeshRenderer& renderer);
+  void Unregister(MeshRenderer& renderer);
+  void Register(DynamicMesh& mesh);
+  void Unregister(DynamicMesh& mesh);
+  void Register(LineRenderer& line);
+  void Unregister(LineRenderer& line);
+  void Register(ParticleEmitter& emitter);
+  void Unregister(ParticleEmitter& emitter);
+
+ private:
+  class ContextWatch;
+
+  void BuildFrame();
+  void AddMeshDraws();
+  void AddSprites();
+  void ContextLost();
+
+  Engine& engine_;
+  RenderContext* context_ = nullptr;
+  std::unique_ptr<ContextWatch> watch_;
+  std::unique_ptr<detail::GlRenderer> gl_;
+  std::unique_ptr<detail::FrameData> frame_;
+  std::string lastError_;
+  int samples_ = 4;
+  uint64_t framesRendered_ = 0;
+  FrameStats stats_;
+
+  std::vector<Camera*> cameras_;
+  std::vector<DirectionalLight*> lights_;
+  std::vector<MeshRenderer*> meshRenderers_;
+  std::vector<DynamicMesh*> dynamicMeshes_;
+  std::vector<LineRenderer*> lines_;
+  std::vector<ParticleEmitter*> emitters_;
+  std::vector<const DrawList*> screenLists_;
+  std::vector<const DrawList*> worldLists_;
+  // Dynamic meshes gone since the last frame, whose GPU buffers are freed at the next one.
+  std::vector<const DynamicMesh*> released_;
+
+  struct CasterCandidate {
+    const void* owner = nullptr;
+    glm::vec3 center{0.0f};
+    float radius = 0.0f;
+    float distance = 0.0f;  // from the camera
+  };
+  std::vector<CasterCandidate> casterCandidates_;
+
+  Bounds primitiveBounds_[kPrimitiveTypeCount];
+  Image flake_;  // the default particle: a soft round spot
+};
+
+}  // namespace engine

@@ -1,0 +1,106 @@
+#pragma once
+
+// One frame as the renderer draws it: gathered from the components on the CPU, then drawn
+// by the GL backend. Vectors are cleared, never freed, between frames.
+
+#include <glm/mat3x3.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/render/DrawList.h"
+
+namespace engine {
+class Mesh;
+class DynamicMesh;
+}  // namespace engine
+
+namespace engine::detail {
+
+// Casters nearest the camera get a shadow; the shader loops over those that reach a draw.
+inline constexpr int kMaxShadowCasters = 8;
+
+enum class MeshSource : uint8_t { Primitive, Asset, Dynamic };
+
+struct MeshDraw {
+  glm::mat4 model{1.0f};
+  glm::mat3 normalMatrix{1.0f};
+  glm::vec4 color{1.0f};  // sRGB with alpha
+  MeshSource source = MeshSource::Primitive;
+  int primitive = 0;
+  const Mesh* asset = nullptr;
+  const DynamicMesh* dynamic = nullptr;
+  const Image* texture = nullptr;
+  bool lit = true;
+  bool doubleSided = false;
+  float depth = 0.0f;   // along the view direction, world units
+};
+
+struct SpriteBatch {
+  uint32_t firstQuad = 0;
+  uint32_t quadCount = 0;
+  const Image* image = nullptr;  // null: flat colour
+  bool repeat = false;           // texture wraps (material textures) or clamps (images)
+  bool fog = false;
+};
+
+struct FrameData {
+  glm::ivec2 size{1, 1};  // pixels
+
+  bool hasCamera = false;
+  glm::mat4 viewProjection{1.0f};
+  glm::mat4 inverseViewProjection{1.0f};
+  float nearPlane = 0.3f;  // world units
+  float farPlane = 1000.0f;
+  glm::vec3 cameraPosition{0.0f};
+  glm::vec3 cameraForward{0.0f, 0.0f, 1.0f};
+  glm::vec3 cameraRight{1.0f, 0.0f, 0.0f};
+  glm::vec3 cameraUp{0.0f, 1.0f, 0.0f};
+
+  bool sky = false;
+  glm::vec3 skyTop{0.0f};     // sRGB
+  glm::vec3 skyBottom{0.0f};  // sRGB
+  glm::vec3 clearColor{0.0f};  // sRGB
+
+  glm::vec3 toLight{0.0f, 1.0f, 0.0f};  // unit, towards the light
+  glm::vec3 lightColor{1.0f};           // linear, times intensity
+  glm::vec3 ambient{0.3f};              // linear
+
+  bool fog = false;
+  float fogStart = 0.0f;
+  float fogEnd = 1.0f;
+  bool fogToSky = true;
+  glm::vec3 fogColor{1.0f};  // sRGB
+
+  // Two entries per caster, as the mesh shader reads them: (centre, outer radius squared),
+  // (1 / (outer squared - inner squared), fade start, 1 / fade length, strength).
+  std::vector<glm::vec4> casters;
+  std::vector<glm::ivec4> casterRects;  // pixels its shadow can reach: x, y, width, height
+  glm::vec3 shadowTint{0.5f};           // sRGB factor of full shadow
+
+  std::vector<MeshDraw> opaque;
+  std::vector<MeshDraw> transparent;
+
+  std::vector<QuadVertex> quadVertices;  // four per quad, world and screen batches alike
+  std::vector<SpriteBatch> worldBatches;
+  std::vector<SpriteBatch> screenBatches;
+
+  void Clear() {
+    hasCamera = false;
+    sky = false;
+    fog = false;
+    casters.clear();
+    casterRects.clear();
+    opaque.clear();
+    transparent.clear();
+    quadVertices.clear();
+    worldBatches.clear();
+    screenBatches.clear();
+  }
+};
+
+}  // namespace engine::detail

@@ -1,0 +1,687 @@
+#include "engine/render/gl/GlRenderer.h"
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "engine/core/SceneObject.h"
+#include "engine/render/DynamicMesh.h"
+#include "engine/render/gl/GlShaders.h"
+
+namespace engine::detail {
+
+namespace {
+
+// Textures unused for this many frames are freed (images whose producer let them go).
+constexpr uint64_t kTextureIdleFrames = 120;
+constexpr uint64_t kEvictionInterval = 60;
+
+const void* ByteOffset(size_t bytes) { return reinterpret_cast<const void*>(bytes); }
+
+void SetMeshAttributes() {
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
+                        ByteOffset(offsetof(GpuVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
+                        ByteOffset(offsetof(GpuVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
+                        ByteOffset(offsetof(GpuVertex, uv)));
+}
+
+void SetQuadAttributes() {
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                        ByteOffset(offsetof(QuadVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                        ByteOffset(offsetof(QuadVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                        ByteOffset(offsetof(QuadVertex, color)));
+}
+
+// Grows a buffer to fit `bytes` (doubling for buffers rewritten often), then writes it.
+// Rewrites orphan the old storage so the driver need not wait for draws still using it.
+void WriteBuffer(GLenum target, size_t& capacity, size_t bytes, const void* data, bool dynamic) {
+  const GLenum usage = dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+  if (!dynamic) {
+    glBufferData(target, static_cast<GLsizeiptr>(bytes), data, usage);
+    capacity = bytes;
+    return;
+  }
+  if (bytes > capacity) capacity = std::max(bytes, capacity * 2);
+  glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, usage);
+  if (bytes > 0) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+void SharedLocations(GLuint program, auto& u) {
+  u.skyTop = glGetUniformLocation(program, "uSkyTop");
+  u.skyBottom = glGetUniformLocation(program, "uSkyBottom");
+  u.fog = glGetUniformLocation(program, "uFog");
+  u.fogColor = glGetUniformLocation(program, "uFogColor");
+  u.cameraPos = glGetUniformLocation(program, "uCameraPos");
+}
+
+}  // namespace
+
+bool GlRenderer::BuildPrograms(std::string& error) {
+  const char* variants[2] = {"", "#define TEXTURED\n"};
+  for (int textured = 0; textured < 2; ++textured) {
+    MeshProgram& m = meshes_[textured];
+    m.id = BuildProgram(api_, "mesh", variants[textured], kMeshVertexShader, kMeshFragmentShader,
+                        error);
+    if (!m.id) return false;
+    m.viewProjection = glGetUniformLocation(m.id, "uViewProjection");
+    m.model = glGetUniformLocation(m.id, "uModel");
+    m.normalMatrix = glGetUniformLocation(m.id, "uNormalMatrix");
+    m.color = glGetUniformLocation(m.id, "uColor");
+    m.texture = glGetUniformLocation(m.id, "uTexture");
+    m.lit = glGetUniformLocation(m.id, "uLit");
+    m.doubleSided = glGetUniformLocation(m.id, "uDoubleSided");
+    m.toLight = glGetUniformLocation(m.id, "uToLight");
+    m.lightColor = glGetUniformLocation(m.id, "uLightColor");
+    m.ambient = glGetUniformLocation(m.id, "uAmbient");
+    SharedLocations(m.id, m.shared);
+    glUseProgram(m.id);
+    glUniform1i(m.texture, 0);
+
+    QuadProgram& q = quads_[textured];
+    q.id = BuildProgram(api_, "quad", variants[textured], kQuadVertexShader, kQuadFragmentShader,
+                        error);
+    if (!q.id) return false;
+    q.viewProjection = glGetUniformLocation(q.id, "uViewProjection");
+    q.texture = glGetUniformLocation(q.id, "uTexture");
+    SharedLocations(q.id, q.shared);
+    glUseProgram(q.id);
+    glUniform1i(q.texture, 0);
+  }
+
+  shadow_.id = BuildProgram(api_, "shadow", "", kShadowVertexShader, kShadowFragmentShader, error);
+  if (!shadow_.id) return false;
+  const GLuint sh = shadow_.id;
+  shadow_.inverseViewProjection = glGetUniformLocation(sh, "uInverseViewProjection");
+  shadow_.far = glGetUniformLocation(sh, "uFar");
+  shadow_.depthToView = glGetUniformLocation(sh, "uDepthToView");
+  shadow_.depth = glGetUniformLocation(sh, "uDepth");
+  shadow_.toLight = glGetUniformLocation(sh, "uToLight");
+  shadow_.tint = glGetUniformLocation(sh, "uShadowTint");
+  shadow_.caster = glGetUniformLocation(sh, "uCaster");
+  SharedLocations(sh, shadow_.shared);
+  glUseProgram(sh);
+  glUniform1i(shadow_.depth, 1);
+
+  sky_.id = BuildProgram(api_, "sky", "", kSkyVertexShader, kSkyFragmentShader, error);
+  if (!sky_.id) return false;
+  SharedLocations(sky_.id, sky_.shared);
+  glUseProgram(0);
+  return true;
+}
+
+bool GlRenderer::Init(GraphicsApi api, std::string& error) {
+  Release();
+  api_ = api;
+  if (!BuildPrograms(error)) {
+    Release();
+    return false;
+  }
+
+  glGenVertexArrays(1, &emptyVao_);
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &white_);
+  glBindTexture(GL_TEXTURE_2D, white_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  for (int i = 0; i < kPrimitiveTypeCount; ++i) {
+    const MeshData data = BuildPrimitive(static_cast<PrimitiveType>(i));
+    StageMesh(data.positions, data.normals, data.uvs, data.triangles);
+    UploadMesh(primitives_[i], stagedVertices_, stagedIndices_, false);
+  }
+
+  glGenVertexArrays(1, &quadVao_);
+  glGenBuffers(1, &quadVertexBuffer_);
+  glGenBuffers(1, &quadIndexBuffer_);
+  glBindVertexArray(quadVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, quadVertexBuffer_);
+  SetQuadAttributes();
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer_);
+  glBindVertexArray(0);
+
+  ready_ = true;
+  return true;
+}
+
+void GlRenderer::Release() {
+  ReleaseTargets();
+  for (GLuint* program : {&meshes_[0].id, &meshes_[1].id, &shadow_.id, &sky_.id, &quads_[0].id,
+                          &quads_[1].id}) {
+    if (*program) glDeleteProgram(*program);
+    *program = 0;
+  }
+  for (GpuMesh& gpu : primitives_) ReleaseMesh(gpu);
+  for (auto& [mesh, entry] : assetMeshes_) ReleaseMesh(entry.gpu);
+  assetMeshes_.clear();
+  for (auto& [mesh, entry] : dynamicMeshes_) ReleaseMesh(entry.gpu);
+  dynamicMeshes_.clear();
+  for (auto& [image, entry] : textures_) glDeleteTextures(1, &entry.id);
+  textures_.clear();
+  if (white_) glDeleteTextures(1, &white_);
+  white_ = 0;
+  if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
+  emptyVao_ = 0;
+  if (quadVao_) glDeleteVertexArrays(1, &quadVao_);
+  if (quadVertexBuffer_) glDeleteBuffers(1, &quadVertexBuffer_);
+  if (quadIndexBuffer_) glDeleteBuffers(1, &quadIndexBuffer_);
+  quadVao_ = quadVertexBuffer_ = quadIndexBuffer_ = 0;
+  quadVertexCapacity_ = quadIndexCapacity_ = 0;
+  ready_ = false;
+}
+
+void GlRenderer::Forget(const DynamicMesh* mesh) {
+  auto it = dynamicMeshes_.find(mesh);
+  if (it == dynamicMeshes_.end()) return;
+  ReleaseMesh(it->second.gpu);
+  dynamicMeshes_.erase(it);
+}
+
+void GlRenderer::ReleaseMesh(GpuMesh& gpu) {
+  if (gpu.vao) glDeleteVertexArrays(1, &gpu.vao);
+  if (gpu.vertexBuffer) glDeleteBuffers(1, &gpu.vertexBuffer);
+  if (gpu.indexBuffer) glDeleteBuffers(1, &gpu.indexBuffer);
+  gpu = {};
+}
+
+bool GlRenderer::StageMesh(std::span<const glm::vec3> positions, std::span<const glm::vec3> normals,
+                           std::span<const glm::vec2> uvs, std::span<const int32_t> triangles) {
+  if (normals.empty()) {
+    ComputeNormals(positions, triangles, stagedNormals_);
+    normals = stagedNormals_;
+  }
+  stagedVertices_.resize(positions.size());
+  for (size_t i = 0; i < positions.size(); ++i) {
+    stagedVertices_[i] = {positions[i], normals[i], uvs.empty() ? glm::vec2(0.0f) : uvs[i]};
+  }
+  stagedIndices_.resize(triangles.size());
+  for (size_t i = 0; i < triangles.size(); ++i) stagedIndices_[i] = static_cast<uint32_t>(triangles[i]);
+  return true;
+}
+
+void GlRenderer::UploadMesh(GpuMesh& gpu, const std::vector<GpuVertex>& vertices,
+                            const std::vector<uint32_t>& indices, bool dynamic) {
+  if (!gpu.vao) {
+    glGenVertexArrays(1, &gpu.vao);
+    glGenBuffers(1, &gpu.vertexBuffer);
+    glGenBuffers(1, &gpu.indexBuffer);
+    glBindVertexArray(gpu.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
+    SetMeshAttributes();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
+  }
+  glBindVertexArray(gpu.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
+  WriteBuffer(GL_ARRAY_BUFFER, gpu.vertexCapacity, vertices.size() * sizeof(GpuVertex),
+              vertices.data(), dynamic);
+  WriteBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexCapacity, indices.size() * sizeof(uint32_t),
+              indices.data(), dynamic);
+  gpu.indexCount = static_cast<GLsizei>(indices.size());
+  glBindVertexArray(0);
+}
+
+const GpuMesh* GlRenderer::Resolve(const MeshDraw& draw, Log& log) {
+  switch (draw.source) {
+    case MeshSource::Primitive:
+      return &primitives_[draw.primitive];
+    case MeshSource::Asset: {
+      const Mesh& mesh = *draw.asset;
+      AssetMesh& entry = assetMeshes_[&mesh];
+      // A mesh made in code may be freed and another made at the same address.
+      const bool sameMesh = !entry.life.expired() && entry.life.lock() == mesh.lifeToken().lock();
+      if (entry.version != mesh.version() || !sameMesh) {
+        entry.version = mesh.version();
+        entry.life = mesh.lifeToken();
+        const std::string problem = mesh.Validate();
+        entry.valid = problem.empty();
+        if (entry.valid) {
+          StageMesh(mesh.positions, mesh.normals, mesh.uvs, mesh.triangles);
+          UploadMesh(entry.gpu, stagedVertices_, stagedIndices_, false);
+        } else {
+          log.Error("Mesh {}: {}", mesh.path(), problem);
+        }
+      }
+      return entry.valid ? &entry.gpu : nullptr;
+    }
+    case MeshSource::Dynamic: {
+      const DynamicMesh& mesh = *draw.dynamic;
+      DynamicEntry& entry = dynamicMeshes_[&mesh];
+      if (entry.version != mesh.version()) {
+        entry.version = mesh.version();
+        const std::string problem = ValidateMeshArrays(
+            mesh.vertices().size(), mesh.triangles(), mesh.normals().size(), mesh.uvs().size());
+        entry.valid = problem.empty();
+        if (entry.valid) {
+          StageMesh(mesh.vertices(), mesh.normals(), mesh.uvs(), mesh.triangles());
+          UploadMesh(entry.gpu, stagedVertices_, stagedIndices_, true);
+        } else {
+          log.Warning("DynamicMesh {} not drawn: {}", mesh.object().Path(), problem);
+        }
+      }
+      return entry.valid ? &entry.gpu : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+GLuint GlRenderer::TextureFor(const Image* image, bool repeat) {
+  if (!image) return white_;
+  const size_t bytes = static_cast<size_t>(std::max(image->width, 0)) * std::max(image->height, 0) * 4;
+  if (bytes == 0 || image->pixels.size() != bytes) return white_;
+
+  TextureEntry& entry = textures_[image];
+  entry.lastUsed = frame_;
+  if (entry.id && entry.version == image->version && entry.data == image->pixels.data() &&
+      entry.width == image->width && entry.height == image->height) {
+    return entry.id;
+  }
+  if (!entry.id) glGenTextures(1, &entry.id);
+  glBindTexture(GL_TEXTURE_2D, entry.id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (entry.width == image->width && entry.height == image->height) {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image->width, image->height, GL_RGBA,
+                    GL_UNSIGNED_BYTE, image->pixels.data());
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width, image->height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, image->pixels.data());
+  }
+  const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  if (repeat) {
+    // Material textures tile across distant ground: mipmaps keep them from shimmering.
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  } else {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  }
+  entry.version = image->version;
+  entry.data = image->pixels.data();
+  entry.width = image->width;
+  entry.height = image->height;
+  return entry.id;
+}
+
+void GlRenderer::EvictTextures() {
+  if (frame_ % kEvictionInterval != 0) return;
+  evicted_.clear();
+  for (auto& [image, entry] : textures_) {
+    if (entry.lastUsed + kTextureIdleFrames < frame_) {
+      glDeleteTextures(1, &entry.id);
+      evicted_.push_back(image);
+    }
+  }
+  for (const Image* image : evicted_) textures_.erase(image);
+}
+
+bool GlRenderer::EnsureTargets(glm::ivec2 size, int samples) {
+  GLint maxSamples = 1;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  samples = std::clamp(samples, 1, std::max(maxSamples, 1));
+  size = glm::max(size, glm::ivec2(1));
+  if (frameFramebuffer_ && size == targetSize_ && samples == targetSamples_) return true;
+
+  ReleaseTargets();
+  targetSize_ = size;
+  targetSamples_ = samples;
+
+  // The frame: colour, and depth as a texture the shadow pass reads.
+  glGenRenderbuffers(1, &frameColor_);
+  glBindRenderbuffer(GL_RENDERBUFFER, frameColor_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+  glGenTextures(1, &frameDepth_);
+  glBindTexture(GL_TEXTURE_2D, frameDepth_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size.x, size.y, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glGenFramebuffers(1, &frameFramebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, frameFramebuffer_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frameColor_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, frameDepth_, 0);
+  bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+
+  // The same colour without depth, for the pass that samples the depth.
+  glGenFramebuffers(1, &shadowFramebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frameColor_);
+  complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+
+  // Opaque geometry is drawn multisampled, then resolved into the frame.
+  if (samples > 1) {
+    glGenRenderbuffers(1, &msaaColor_);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.x, size.y);
+    glGenRenderbuffers(1, &msaaDepth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.x,
+                                     size.y);
+    glGenFramebuffers(1, &msaaFramebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFramebuffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth_);
+    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  if (!complete) {
+    ReleaseTargets();
+    return false;
+  }
+  return true;
+}
+
+void GlRenderer::ReleaseTargets() {
+  for (GLuint* framebuffer : {&frameFramebuffer_, &shadowFramebuffer_, &msaaFramebuffer_}) {
+    if (*framebuffer) glDeleteFramebuffers(1, framebuffer);
+    *framebuffer = 0;
+  }
+  for (GLuint* buffer : {&frameColor_, &msaaColor_, &msaaDepth_}) {
+    if (*buffer) glDeleteRenderbuffers(1, buffer);
+    *buffer = 0;
+  }
+  if (frameDepth_) glDeleteTextures(1, &frameDepth_);
+  frameDepth_ = 0;
+  targetSize_ = {0, 0};
+  targetSamples_ = 0;
+  hasFrame_ = false;
+}
+
+void GlRenderer::SetShared(GLuint program, const SharedUniforms& u, const FrameData& frame,
+                           bool fog) {
+  glUseProgram(program);
+  glUniform3fv(u.skyTop, 1, glm::value_ptr(frame.skyTop));
+  glUniform3fv(u.skyBottom, 1, glm::value_ptr(frame.skyBottom));
+  const float span = std::max(frame.fogEnd - frame.fogStart, 1e-3f);
+  glUniform4f(u.fog, frame.fogStart, 1.0f / span, fog ? 1.0f : 0.0f, frame.fogToSky ? 1.0f : 0.0f);
+  glUniform3fv(u.fogColor, 1, glm::value_ptr(frame.fogColor));
+  glUniform3fv(u.cameraPos, 1, glm::value_ptr(frame.cameraPosition));
+}
+
+void GlRenderer::SetMeshFrame(const FrameData& frame) {
+  for (const MeshProgram& m : meshes_) {
+    SetShared(m.id, m.shared, frame, frame.fog);
+    glUniformMatrix4fv(m.viewProjection, 1, GL_FALSE, glm::value_ptr(frame.viewProjection));
+    glUniform3fv(m.toLight, 1, glm::value_ptr(frame.toLight));
+    glUniform3fv(m.lightColor, 1, glm::value_ptr(frame.lightColor));
+    glUniform3fv(m.ambient, 1, glm::value_ptr(frame.ambient));
+  }
+}
+
+void GlRenderer::DrawMeshes(const std::vector<MeshDraw>& draws, Log& log,
+                            RenderSystem::FrameStats& stats) {
+  const MeshProgram* program = nullptr;
+  GLuint boundTexture = 0;
+  int culling = -1;
+  for (const MeshDraw& draw : draws) {
+    const GpuMesh* gpu = Resolve(draw, log);
+    if (!gpu || gpu->indexCount == 0) continue;
+    const MeshProgram& m = meshes_[draw.texture ? 1 : 0];
+    if (&m != program) {
+      glUseProgram(m.id);
+      program = &m;
+    }
+    const int cull = draw.doubleSided ? 0 : 1;
+    if (cull != culling) {
+      if (cull) {
+        glEnable(GL_CULL_FACE);
+      } else {
+        glDisable(GL_CULL_FACE);
+      }
+      culling = cull;
+    }
+    glUniform1i(m.doubleSided, cull ? 0 : 1);
+    glUniformMatrix4fv(m.model, 1, GL_FALSE, glm::value_ptr(draw.model));
+    glUniformMatrix3fv(m.normalMatrix, 1, GL_FALSE, glm::value_ptr(draw.normalMatrix));
+    glUniform4fv(m.color, 1, glm::value_ptr(draw.color));
+    glUniform1i(m.lit, draw.lit ? 1 : 0);
+    if (draw.texture) {
+      const GLuint texture = TextureFor(draw.texture, true);
+      if (texture != boundTexture) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        boundTexture = texture;
+      }
+    }
+    // Bound every time: an upload in Resolve leaves no vertex array bound.
+    glBindVertexArray(gpu->vao);
+    glDrawElements(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr);
+    ++stats.meshesDrawn;
+    ++stats.drawCalls;
+    stats.triangles += gpu->indexCount / 3;
+  }
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(0);
+}
+
+void GlRenderer::DrawShadows(const FrameData& frame, RenderSystem::FrameStats& stats) {
+  if (frame.casterRects.empty()) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
+  glDisable(GL_DEPTH_TEST);
+  SetShared(shadow_.id, shadow_.shared, frame, frame.fog);
+  glUniformMatrix4fv(shadow_.inverseViewProjection, 1, GL_FALSE,
+                     glm::value_ptr(frame.inverseViewProjection));
+  // Stored depth d in [0, 1] back to view depth: near * far / (far - d (far - near)).
+  const float n = frame.nearPlane, f = frame.farPlane;
+  glUniform1f(shadow_.far, f);
+  glUniform2f(shadow_.depthToView, n * f / (f - n), f / (f - n));
+  glUniform3fv(shadow_.toLight, 1, glm::value_ptr(frame.toLight));
+  glUniform3fv(shadow_.tint, 1, glm::value_ptr(frame.shadowTint));
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, frameDepth_);
+  glActiveTexture(GL_TEXTURE0);
+  // Multiplies the colour already there, only inside the rectangle each shadow can reach.
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+  glEnable(GL_SCISSOR_TEST);
+  glBindVertexArray(emptyVao_);
+  for (size_t i = 0; i < frame.casterRects.size(); ++i) {
+    const glm::ivec4& rect = frame.casterRects[i];
+    if (rect.z <= 0 || rect.w <= 0) continue;
+    glScissor(rect.x, rect.y, rect.z, rect.w);
+    glUniform4fv(shadow_.caster, 2, glm::value_ptr(frame.casters[2 * i]));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+  }
+  glBindVertexArray(0);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindFramebuffer(GL_FRAMEBUFFER, frameFramebuffer_);
+  glEnable(GL_DEPTH_TEST);
+}
+
+void GlRenderer::UploadQuads(const FrameData& frame) {
+  const size_t quads = frame.quadVertices.size() / 4;
+  if (quads == 0) return;
+  glBindVertexArray(quadVao_);
+  if (quads > quadIndexCapacity_) {
+    quadIndexCapacity_ = std::max({quads, quadIndexCapacity_ * 2, size_t{256}});
+    stagedIndices_.resize(quadIndexCapacity_ * 6);
+    for (size_t q = 0; q < quadIndexCapacity_; ++q) {
+      const auto base = static_cast<uint32_t>(q * 4);
+      const uint32_t corners[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
+      std::copy(std::begin(corners), std::end(corners), stagedIndices_.begin() + q * 6);
+    }
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(stagedIndices_.size() * sizeof(uint32_t)),
+                 stagedIndices_.data(), GL_STATIC_DRAW);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, quadVertexBuffer_);
+  WriteBuffer(GL_ARRAY_BUFFER, quadVertexCapacity_, frame.quadVertices.size() * sizeof(QuadVertex),
+              frame.quadVertices.data(), true);
+  glBindVertexArray(0);
+}
+
+void GlRenderer::DrawBatches(const std::vector<SpriteBatch>& batches, const FrameData& frame,
+                             const glm::mat4& viewProjection, RenderSystem::FrameStats& stats) {
+  for (const QuadProgram& q : quads_) {
+    SetShared(q.id, q.shared, frame, false);
+    glUniformMatrix4fv(q.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+  }
+  glBindVertexArray(quadVao_);
+  const QuadProgram* program = nullptr;
+  GLuint boundTexture = 0;
+  const float span = std::max(frame.fogEnd - frame.fogStart, 1e-3f);
+  for (const SpriteBatch& batch : batches) {
+    if (batch.quadCount == 0) continue;
+    const QuadProgram& q = quads_[batch.image ? 1 : 0];
+    if (&q != program) {
+      glUseProgram(q.id);
+      program = &q;
+    }
+    const float fog = batch.fog && frame.fog ? 1.0f : 0.0f;
+    glUniform4f(q.shared.fog, frame.fogStart, 1.0f / span, fog, frame.fogToSky ? 1.0f : 0.0f);
+    if (batch.image) {
+      const GLuint texture = TextureFor(batch.image, batch.repeat);
+      if (texture != boundTexture) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        boundTexture = texture;
+      }
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.quadCount * 6), GL_UNSIGNED_INT,
+                   ByteOffset(static_cast<size_t>(batch.firstQuad) * 6 * sizeof(uint32_t)));
+    ++stats.drawCalls;
+    stats.quads += static_cast<int>(batch.quadCount);
+  }
+  glBindVertexArray(0);
+}
+
+void GlRenderer::Draw(const FrameData& frame, int samples, Log& log,
+                      RenderSystem::FrameStats& stats) {
+  if (!ready_) return;
+  ++frame_;
+  if (!EnsureTargets(frame.size, samples)) {
+    log.Error("Render target of {} x {} pixels cannot be made", frame.size.x, frame.size.y);
+    return;
+  }
+  const bool multisampled = msaaFramebuffer_ != 0;
+  glBindFramebuffer(GL_FRAMEBUFFER, multisampled ? msaaFramebuffer_ : frameFramebuffer_);
+  glViewport(0, 0, targetSize_.x, targetSize_.y);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CW);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  // The sky covers every pixel the scene leaves, so then only depth needs clearing.
+  const bool sky = frame.hasCamera && frame.sky;
+  glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.0f);
+  glClear(sky ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glActiveTexture(GL_TEXTURE0);
+
+  UploadQuads(frame);
+
+  if (frame.hasCamera) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    SetMeshFrame(frame);
+    DrawMeshes(frame.opaque, log, stats);
+
+    if (sky) {
+      // Behind everything drawn so far: only pixels still at the far plane take the sky.
+      glDepthFunc(GL_LEQUAL);
+      glDepthMask(GL_FALSE);
+      SetShared(sky_.id, sky_.shared, frame, false);
+      glBindVertexArray(emptyVao_);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      glBindVertexArray(0);
+      ++stats.drawCalls;
+      glDepthFunc(GL_LESS);
+      glDepthMask(GL_TRUE);
+    }
+  }
+
+  if (multisampled) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFramebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFramebuffer_);
+    glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, targetSize_.x, targetSize_.y,
+                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, frameFramebuffer_);
+  }
+
+  if (frame.hasCamera) {
+    DrawShadows(frame, stats);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    if (!frame.transparent.empty()) DrawMeshes(frame.transparent, log, stats);
+    if (!frame.worldBatches.empty())
+      DrawBatches(frame.worldBatches, frame, frame.viewProjection, stats);
+  }
+
+  if (!frame.screenBatches.empty()) {
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // Pixels with the origin at the bottom left; z is flattened so any depth draws.
+    glm::mat4 screen(0.0f);
+    screen[0][0] = 2.0f / static_cast<float>(frame.size.x);
+    screen[1][1] = 2.0f / static_cast<float>(frame.size.y);
+    screen[3] = glm::vec4(-1.0f, -1.0f, 0.0f, 1.0f);
+    DrawBatches(frame.screenBatches, frame, screen, stats);
+  }
+
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glUseProgram(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  hasFrame_ = true;
+  EvictTextures();
+}
+
+void GlRenderer::CopyToScreen(glm::ivec2 drawable) {
+  if (!hasFrame_) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFramebuffer_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  const bool same = drawable == targetSize_;
+  glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, drawable.x, drawable.y,
+                    GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool GlRenderer::ReadPixels(Image& out) {
+  if (!hasFrame_) return false;
+  const int w = targetSize_.x, h = targetSize_.y;
+  const size_t row = static_cast<size_t>(w) * 4;
+  out.width = w;
+  out.height = h;
+  out.pixels.resize(row * h);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFramebuffer_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  // GL reads from the bottom row up; images run from the top.
+  std::vector<uint8_t> swap(row);
+  for (int y = 0; y < h / 2; ++y) {
+    uint8_t* top = out.pixels.data() + static_cast<size_t>(y) * row;
+    uint8_t* bottom = out.pixels.data() + static_cast<size_t>(h - 1 - y) * row;
+    std::memcpy(swap.data(), top, row);
+    std::memcpy(top, bottom, row);
+    std::memcpy(bottom, swap.data(), row);
+  }
+  ++out.version;
+  return true;
+}
+
+}  // namespace engine::detail

@@ -1,0 +1,175 @@
+#pragma once
+
+// The GL side of the renderer: programs, buffers, textures and the frame's render target.
+// Every call needs the renderer's context current.
+
+#include <epoxy/gl.h>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/RenderContext.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/detail/FrameData.h"
+
+namespace engine::detail {
+
+struct GpuVertex {
+  glm::vec3 position;
+  glm::vec3 normal;
+  glm::vec2 uv;
+};
+
+// Vertex and index buffers that grow and are then rewritten in place.
+struct GpuMesh {
+  GLuint vao = 0;
+  GLuint vertexBuffer = 0;
+  GLuint indexBuffer = 0;
+  GLsizei indexCount = 0;
+  size_t vertexCapacity = 0;  // bytes
+  size_t indexCapacity = 0;   // bytes
+};
+
+class GlRenderer {
+ public:
+  GlRenderer() = default;
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  bool Init(GraphicsApi api, std::string& error);
+  // Frees every GL object; the renderer can be initialised again afterwards.
+  void Release();
+
+  // Frees what was uploaded for a dynamic mesh that is gone.
+  void Forget(const DynamicMesh* mesh);
+
+  void Draw(const FrameData& frame, int samples, Log& log, RenderSystem::FrameStats& stats);
+  // Copies the last frame to the default framebuffer, scaled to `drawable` pixels.
+  void CopyToScreen(glm::ivec2 drawable);
+  // The last frame, rows from the top.
+  bool ReadPixels(Image& out);
+  bool hasFrame() const { return hasFrame_; }
+  void Finish() { glFinish(); }
+
+ private:
+  // Uniforms every program has: sky and fog.
+  struct SharedUniforms {
+    GLint skyTop = -1, skyBottom = -1, fog = -1, fogColor = -1, cameraPos = -1;
+  };
+  // Two variants each of the mesh and quad programs, without and with a texture: a software
+  // rasteriser samples even in a branch not taken.
+  struct MeshProgram {
+    GLuint id = 0;
+    SharedUniforms shared;
+    GLint viewProjection = -1, model = -1, normalMatrix = -1, color = -1, texture = -1,
+          lit = -1, doubleSided = -1, toLight = -1, lightColor = -1, ambient = -1;
+  };
+  struct ShadowProgram {
+    GLuint id = 0;
+    SharedUniforms shared;
+    GLint inverseViewProjection = -1, far = -1, depthToView = -1, depth = -1, toLight = -1,
+          tint = -1, caster = -1;
+  };
+  struct SkyProgram {
+    GLuint id = 0;
+    SharedUniforms shared;
+  };
+  struct QuadProgram {
+    GLuint id = 0;
+    SharedUniforms shared;
+    GLint viewProjection = -1, texture = -1;
+  };
+  struct AssetMesh {
+    GpuMesh gpu;
+    uint64_t version = 0;
+    std::weak_ptr<const void> life;
+    bool valid = false;
+  };
+  struct DynamicEntry {
+    GpuMesh gpu;
+    uint64_t version = 0;
+    bool valid = false;
+  };
+  struct TextureEntry {
+    GLuint id = 0;
+    uint64_t version = 0;
+    const uint8_t* data = nullptr;
+    int width = 0;
+    int height = 0;
+    uint64_t lastUsed = 0;
+  };
+
+  bool EnsureTargets(glm::ivec2 size, int samples);
+  void ReleaseTargets();
+  bool BuildPrograms(std::string& error);
+  // Uses the program and sets its sky and fog uniforms.
+  void SetShared(GLuint program, const SharedUniforms& u, const FrameData& frame, bool fog);
+  void SetMeshFrame(const FrameData& frame);
+  const GpuMesh* Resolve(const MeshDraw& draw, Log& log);
+  void UploadMesh(GpuMesh& gpu, const std::vector<GpuVertex>& vertices,
+                  const std::vector<uint32_t>& indices, bool dynamic);
+  void ReleaseMesh(GpuMesh& gpu);
+  bool StageMesh(std::span<const glm::vec3> positions, std::span<const glm::vec3> normals,
+                 std::span<const glm::vec2> uvs, std::span<const int32_t> triangles);
+  GLuint TextureFor(const Image* image, bool repeat);
+  void EvictTextures();
+  void DrawMeshes(const std::vector<MeshDraw>& draws, Log& log, RenderSystem::FrameStats& stats);
+  void DrawShadows(const FrameData& frame, RenderSystem::FrameStats& stats);
+  void UploadQuads(const FrameData& frame);
+  void DrawBatches(const std::vector<SpriteBatch>& batches, const FrameData& frame,
+                   const glm::mat4& viewProjection, RenderSystem::FrameStats& stats);
+
+  GraphicsApi api_ = GraphicsApi::OpenGL33;
+  bool ready_ = false;
+  MeshProgram meshes_[2];  // by whether textured
+  ShadowProgram shadow_;
+  SkyProgram sky_;
+  QuadProgram quads_[2];
+  GLuint emptyVao_ = 0;
+  GLuint white_ = 0;
+
+  GpuMesh primitives_[kPrimitiveTypeCount];
+  std::unordered_map<const Mesh*, AssetMesh> assetMeshes_;
+  std::unordered_map<const DynamicMesh*, DynamicEntry> dynamicMeshes_;
+  std::unordered_map<const Image*, TextureEntry> textures_;
+  std::vector<const Image*> evicted_;
+  uint64_t frame_ = 0;
+
+  // The quad stream: one buffer rewritten each frame, indices for as many quads as seen.
+  GLuint quadVao_ = 0;
+  GLuint quadVertexBuffer_ = 0;
+  GLuint quadIndexBuffer_ = 0;
+  size_t quadVertexCapacity_ = 0;  // bytes
+  size_t quadIndexCapacity_ = 0;   // quads
+
+  // Scratch for uploads, kept between frames.
+  std::vector<GpuVertex> stagedVertices_;
+  std::vector<uint32_t> stagedIndices_;
+  std::vector<glm::vec3> stagedNormals_;
+
+  // The frame: colour and a depth texture (read by the shadow pass, which draws through a
+  // second framebuffer without the depth); opaque geometry goes through multisampled buffers
+  // first when asked.
+  glm::ivec2 targetSize_{0, 0};
+  int targetSamples_ = 0;
+  GLuint frameFramebuffer_ = 0;
+  GLuint frameColor_ = 0;
+  GLuint frameDepth_ = 0;
+  GLuint shadowFramebuffer_ = 0;
+  GLuint msaaFramebuffer_ = 0;
+  GLuint msaaColor_ = 0;
+  GLuint msaaDepth_ = 0;
+  bool hasFrame_ = false;
+};
+
+}  // namespace engine::detail

@@ -1,0 +1,283 @@
+#include "engine/render/gl/GlShaders.h"
+
+#include <vector>
+
+namespace engine::detail {
+
+namespace {
+
+// Shared by every shader: the sky gradient and the fog. On a software rasteriser each
+// operation per pixel costs, so colour, light and fog are worked out per vertex wherever
+// the result can be interpolated; fully fogged geometry still lands exactly on the sky,
+// which is linear in screen height. Colours are squared into linear light and
+// square-rooted back (pow() is dear).
+constexpr const char* kCommon = R"(
+uniform vec3 uSkyTop;     // sRGB, at the top of the screen
+uniform vec3 uSkyBottom;  // sRGB, at the bottom
+uniform vec4 uFog;        // start distance, 1 / (end - start), enabled, fog takes the sky
+uniform vec3 uFogColor;   // sRGB
+uniform vec3 uCameraPos;
+
+// The sky's colour at a point's height on the screen.
+vec3 SkyAt(vec4 clip) {
+  float t = clip.w > 0.0 ? clamp(clip.y / clip.w * 0.5 + 0.5, 0.0, 1.0) : 0.5;
+  return mix(uSkyBottom, uSkyTop, t);
+}
+
+// How much fog covers a point, 0 to 1.
+float FogAmount(vec3 world) {
+  if (uFog.z < 0.5) return 0.0;
+  float f = clamp((distance(world, uCameraPos) - uFog.x) * uFog.y, 0.0, 1.0);
+  return f * f * (3.0 - 2.0 * f);
+}
+
+vec3 FogColorAt(vec4 clip) { return uFog.w > 0.5 ? SkyAt(clip) : uFogColor; }
+)";
+
+}  // namespace
+
+// Meshes are lit per vertex: the shapes here are smooth enough for it, and per pixel only
+// the texture remains.
+const char* const kMeshVertexShader = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+
+uniform mat4 uViewProjection;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+
+uniform vec4 uColor;  // sRGB with alpha
+uniform int uLit;
+uniform int uDoubleSided;
+uniform vec3 uToLight;     // unit
+uniform vec3 uLightColor;  // linear (sRGB squared), times intensity
+uniform vec3 uAmbient;     // linear
+
+out vec4 vColor;   // sRGB, already scaled down by the fog
+out vec3 vFogAdd;  // the fog's share of the pixel
+out vec2 vUv;
+
+// A soft shoulder keeps bright snow from clipping flat.
+vec3 Shoulder(vec3 c) {
+  vec3 over = max(c - vec3(0.8), vec3(0.0));
+  return min(c, vec3(0.8)) + over / (vec3(1.0) + 5.0 * over);
+}
+
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  gl_Position = uViewProjection * world;
+  vec4 color = uColor;
+  if (uLit != 0) {
+    vec3 n = normalize(uNormalMatrix * aNormal);
+    // Two-sided surfaces (ribbons) are lit on the side the camera sees, whatever their
+    // winding.
+    if (uDoubleSided != 0 && dot(n, uCameraPos - world.xyz) < 0.0) n = -n;
+    // Half-Lambert: light wraps round the shape, so shaded sides keep their form.
+    float wrap = dot(n, uToLight) * 0.5 + 0.5;
+    // Sky light from above, a little less from below.
+    vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
+    vec3 albedo = uColor.rgb * uColor.rgb;
+    color.rgb = sqrt(Shoulder(albedo * (ambient + uLightColor * (wrap * wrap))));
+  }
+  float fog = FogAmount(world.xyz);
+  vColor = vec4(color.rgb * (1.0 - fog), color.a);
+  vFogAdd = FogColorAt(gl_Position) * fog;
+  vUv = aUv;
+}
+)";
+
+const char* const kMeshFragmentShader = R"(
+in vec4 vColor;
+in vec3 vFogAdd;
+in vec2 vUv;
+
+uniform sampler2D uTexture;
+
+layout(location = 0) out vec4 outColor;
+
+void main() {
+  vec4 color = vColor;
+#ifdef TEXTURED
+  color *= texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));
+#endif
+  outColor = vec4(color.rgb + vFogAdd, color.a);
+}
+)";
+
+// Soft blob shadows, after the opaque geometry: over the screen rectangle one caster's
+// shadow can reach, each pixel's world position comes back from the depth, and the colour
+// there is multiplied by a shadow tint where the ray towards the light passes near the
+// caster (a sphere).
+const char* const kShadowVertexShader = R"(
+uniform mat4 uInverseViewProjection;
+uniform float uFar;  // world units
+
+// From the camera to the point of the pixel at one unit of view depth.
+out vec3 vRay;
+
+void main() {
+  vec2 corner = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+  gl_Position = vec4(corner, 0.0, 1.0);
+  vec4 far = uInverseViewProjection * vec4(corner, 1.0, 1.0);
+  vRay = (far.xyz / far.w - uCameraPos) / uFar;
+}
+)";
+
+const char* const kShadowFragmentShader = R"(
+in vec3 vRay;
+
+uniform sampler2D uDepth;
+uniform vec2 uDepthToView;  // view depth = x / (y - stored depth)
+uniform vec3 uToLight;
+uniform vec3 uShadowTint;  // what full shadow multiplies the colour by
+// (centre, outer radius squared), (1 / (outer squared - inner squared), fade start,
+// 1 / fade length, strength)
+uniform vec4 uCaster[2];
+
+layout(location = 0) out vec4 outColor;
+
+void main() {
+  float depth = texelFetch(uDepth, ivec2(gl_FragCoord.xy), 0).r;
+  if (depth >= 1.0) discard;  // the sky
+  vec3 world = uCameraPos + vRay * (uDepthToView.x / (uDepthToView.y - depth));
+
+  vec3 toCaster = uCaster[0].xyz - world;
+  // How close the ray towards the light passes the centre (squared), and how far along.
+  float along = dot(toCaster, uToLight);
+  float miss2 = dot(toCaster, toCaster) - along * along;
+  float cover = clamp((uCaster[0].w - miss2) * uCaster[1].x, 0.0, 1.0);
+  cover *= cover * (3.0 - 2.0 * cover);
+  // Fades as the caster rises away from the surface; nothing on the light's side.
+  float fade = clamp(1.0 - (along - uCaster[1].y) * uCaster[1].z, 0.0, 1.0) * step(0.0, along);
+  // Surfaces turned from the light are dark already: the surface's facing from the depth.
+  vec3 n = normalize(cross(dFdx(world), dFdy(world)));
+  if (dot(n, uCameraPos - world) < 0.0) n = -n;
+  float facing = clamp(dot(n, uToLight) * 0.5 + 0.5, 0.0, 1.0);
+  float k = uCaster[1].w * cover * fade * facing * facing * (1.0 - FogAmount(world));
+  outColor = vec4(mix(vec3(1.0), uShadowTint, k), 1.0);
+}
+)";
+
+const char* const kSkyVertexShader = R"(
+out vec3 vColor;
+void main() {
+  // One triangle over the whole screen, on the far plane; the gradient is linear in height,
+  // so the corners' colours (extrapolated past the screen) interpolate to it exactly.
+  vec2 corner = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+  gl_Position = vec4(corner, 1.0, 1.0);
+  vColor = mix(uSkyBottom, uSkyTop, corner.y * 0.5 + 0.5);
+}
+)";
+
+const char* const kSkyFragmentShader = R"(
+in vec3 vColor;
+layout(location = 0) out vec4 outColor;
+void main() { outColor = vec4(vColor, 1.0); }
+)";
+
+const char* const kQuadVertexShader = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+
+uniform mat4 uViewProjection;
+
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vFogAdd;
+
+void main() {
+  gl_Position = uViewProjection * vec4(aPosition, 1.0);
+  float fog = FogAmount(aPosition);
+  vUv = aUv;
+  vColor = vec4(aColor.rgb * (1.0 - fog), aColor.a);
+  vFogAdd = FogColorAt(gl_Position) * fog;
+}
+)";
+
+const char* const kQuadFragmentShader = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vFogAdd;
+
+uniform sampler2D uTexture;
+
+layout(location = 0) out vec4 outColor;
+
+void main() {
+#ifdef TEXTURED
+  // Flat-colour quads carry a u below zero, so they share a batch with textured ones.
+  vec4 texel = texture(uTexture, vUv);
+  vec4 color = vColor * (vUv.x < -0.5 ? vec4(1.0) : texel);
+#else
+  vec4 color = vColor;
+#endif
+  outColor = vec4(color.rgb + vFogAdd, color.a);
+}
+)";
+
+const char* ShaderHeader(GraphicsApi api) {
+  return api == GraphicsApi::OpenGLES30 ? "#version 300 es\nprecision highp float;\n"
+                                        : "#version 330 core\n";
+}
+
+namespace {
+
+GLuint Compile(GraphicsApi api, GLenum stage, const char* defines, const char* source,
+               std::string& log) {
+  const char* parts[] = {ShaderHeader(api), defines, kCommon, source};
+  const GLuint shader = glCreateShader(stage);
+  glShaderSource(shader, 4, parts, nullptr);
+  glCompileShader(shader);
+  GLint ok = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> text(static_cast<size_t>(length > 0 ? length : 1), '\0');
+    glGetShaderInfoLog(shader, static_cast<GLsizei>(text.size()), nullptr, text.data());
+    log = text.data();
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+}  // namespace
+
+GLuint BuildProgram(GraphicsApi api, const char* name, const char* defines,
+                    const char* vertexSource, const char* fragmentSource, std::string& error) {
+  std::string log;
+  const GLuint vertex = Compile(api, GL_VERTEX_SHADER, defines, vertexSource, log);
+  if (!vertex) {
+    error = std::string(name) + " vertex shader: " + log;
+    return 0;
+  }
+  const GLuint fragment = Compile(api, GL_FRAGMENT_SHADER, defines, fragmentSource, log);
+  if (!fragment) {
+    glDeleteShader(vertex);
+    error = std::string(name) + " fragment shader: " + log;
+    return 0;
+  }
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vertex);
+  glAttachShader(program, fragment);
+  glLinkProgram(program);
+  glDeleteShader(vertex);
+  glDeleteShader(fragment);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> text(static_cast<size_t>(length > 0 ? length : 1), '\0');
+    glGetProgramInfoLog(program, static_cast<GLsizei>(text.size()), nullptr, text.data());
+    error = std::string(name) + " program: " + text.data();
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+}  // namespace engine::detail

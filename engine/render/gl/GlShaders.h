@@ -1,0 +1,30 @@
+#pragma once
+
+// The renderer's one shader set. Each source is written once; a version header for
+// OpenGL 3.3 core or OpenGL ES 3.0 goes in front of it when it is compiled.
+
+#include <epoxy/gl.h>
+
+#include <string>
+
+#include "engine/render/RenderContext.h"
+
+namespace engine::detail {
+
+extern const char* const kMeshVertexShader;
+extern const char* const kMeshFragmentShader;
+extern const char* const kShadowVertexShader;
+extern const char* const kShadowFragmentShader;
+extern const char* const kSkyVertexShader;
+extern const char* const kSkyFragmentShader;
+extern const char* const kQuadVertexShader;
+extern const char* const kQuadFragmentShader;
+
+const char* ShaderHeader(GraphicsApi api);
+
+// Compiles and links a program; `defines` ("#define TEXTURED\n" or "") picks a variant.
+// Returns 0 with the compiler's words in `error` on failure.
+GLuint BuildProgram(GraphicsApi api, const char* name, const char* defines,
+                    const char* vertexSource, const char* fragmentSource, std::string& error);
+
+}  // namespace engine::detail

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "OffscreenFixture.h"
+#include "engine/render/DynamicMesh.h"
+#include "engine/render/ImageFile.h"
+#include "engine/render/Light.h"
+
+using render_testing::Describe;
+using render_testing::PixelAt;
+using render_testing::Rgb;
+
+namespace {
+
+bool Reddish(Rgb c) { return c.r > 140 && c.g < 90 && c.b < 90; }
+bool Greenish(Rgb c) { return c.g > 110 && c.r < 90 && c.b < 90; }
+bool Blueish(Rgb c) { return c.b > 150 && c.b > c.r + 40; }
+bool Snowy(Rgb c) { return c.r > 180 && c.g > 180 && c.b > 180; }
+int Brightness(Rgb c) { return c.r + c.g + c.b; }
+
+glm::ivec2 Pixel(const engine::Camera& camera, glm::vec3 world) {
+  const glm::vec3 s = camera.WorldToScreenPoint(world);
+  return {static_cast<int>(s.x), static_cast<int>(s.y)};
+}
+
+// The reference scene: a red box on snow with a green ball to its right, under a sky
+// gradient, drawn through both GL dialects.
+class SceneTest : public render_testing::OffscreenTest,
+                  public testing::WithParamInterface<engine::GraphicsApiChoice> {};
+
+TEST_P(SceneTest, ALitBoxOnSnowUnderTheSky) {
+  Open(GetParam());
+  engine::Camera& camera = AddCamera({0, 2, -6}, {10, 0, 0});
+  camera.skyTopColor = {0.15f, 0.35f, 0.85f, 1.0f};
+  camera.skyBottomColor = {0.8f, 0.88f, 1.0f, 1.0f};
+  auto& sun = engine.scene().Spawn("Sun");
+  sun.transform().SetLocalEulerAngles({50, 30, 0});
+  sun.AddComponent<engine::DirectionalLight>();
+
+  auto snow = Colour({0.95f, 0.96f, 1.0f, 1.0f});
+  auto red = Colour({0.85f, 0.1f, 0.08f, 1.0f});
+  auto green = Colour({0.1f, 0.7f, 0.15f, 1.0f});
+  AddShape(engine::PrimitiveType::Plane, snow.get(), {0, 0, 10}, {4, 1, 4});
+  AddShape(engine::PrimitiveType::Box, red.get(), {0, 0.5f, 0});
+  AddShape(engine::PrimitiveType::Sphere, green.get(), {1.4f, 0.5f, 0});
+
+  const engine::Image image = Frame();
+  ASSERT_EQ(image.width, 360);
+  ASSERT_EQ(image.height, 640);
+
+  const glm::ivec2 box = Pixel(camera, {0, 0.5f, 0});
+  const glm::ivec2 ball = Pixel(camera, {1.4f, 0.5f, 0});
+  const glm::ivec2 ground = Pixel(camera, {-2, 0, -2});
+  EXPECT_GT(ball.x, 180) << "the ball is right of centre";
+  EXPECT_PRED1(Reddish, PixelAt(image, box.x, box.y)) << Describe(PixelAt(image, box.x, box.y));
+  EXPECT_PRED1(Greenish, PixelAt(image, ball.x, ball.y)) << Describe(PixelAt(image, ball.x, ball.y));
+  EXPECT_PRED1(Snowy, PixelAt(image, ground.x, ground.y))
+      << Describe(PixelAt(image, ground.x, ground.y));
+  // Mirrored, the ball would sit where only snow is.
+  EXPECT_PRED1(Snowy, PixelAt(image, 360 - ball.x, ball.y));
+
+  // The sky: blue at the top, paler lower down, above the horizon.
+  const Rgb top = PixelAt(image, 180, 639);
+  EXPECT_PRED1(Blueish, top) << Describe(top);
+  const Rgb lower = PixelAt(image, 180, Pixel(camera, {0, 0, 500}).y + 20);
+  EXPECT_GT(Brightness(lower), Brightness(top) + 40) << Describe(lower);
+
+  // Half-Lambert light: the box's sunlit top is brighter than its face towards the camera.
+  const glm::ivec2 boxTop = Pixel(camera, {0, 1.0f, 0.2f});
+  EXPECT_GT(PixelAt(image, boxTop.x, boxTop.y + 2).r, PixelAt(image, box.x, box.y).r);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDialects, SceneTest,
+                         testing::Values(engine::GraphicsApiChoice::OpenGL33,
+                                         engine::GraphicsApiChoice::OpenGLES30),
+                         [](const testing::TestParamInfo<engine::GraphicsApiChoice>& info) {
+                           return info.param == engine::GraphicsApiChoice::OpenGL33 ? "GL33"
+                                                                                    : "GLES30";
+                         });
+
+class RenderTest : public render_testing::OffscreenTest {
+ protected:
+  void SetUp() override { Open(); }
+};
+
+engine::Quad Rect(glm::vec2 lo, glm::vec2 hi, glm::vec4 color, const engine::Image* image = nullptr,
+                  float z = 0.0f) {
+  engine::Quad q;
+  q.corners[0] = {{lo.x, lo.y, z}, {0, 1}, color};
+  q.corners[1] = {{hi.x, lo.y, z}, {1, 1}, color};
+  q.corners[2] = {{hi.x, hi.y, z}, {1, 0}, color};
+  q.corners[3] = {{lo.x, hi.y, z}, {0, 0}, color};
+  q.image = image;
+  return q;
+}
+
+TEST_F(RenderTest, ScreenListsDrawInPixelsFromTheBottomLeftAndFollowImageVersions) {
+  engine::DrawList list;
+  list.Add(Rect({100, 200}, {300, 400}, {1, 0, 0, 1}));
+  engine::Image tile;
+  tile.width = tile.height = 2;
+  tile.pixels.assign(16, 0);
+  for (int i = 0; i < 4; ++i) tile.pixels[i * 4 + 2] = tile.pixels[i * 4 + 3] = 255;  // blue
+  list.Add(Rect({10, 500}, {60, 550}, {1, 1, 1, 1}, &tile));
+  render->AddScreenList(&list);
+  render->AddScreenList(&list);  // once is enough
+
+  engine::Image image = Frame();
+  EXPECT_EQ(Describe(PixelAt(image, 200, 300)), "(255, 0, 0)");
+  EXPECT_EQ(Describe(PixelAt(image, 99, 300)), "(0, 0, 0)") << "left of the quad, no camera";
+  EXPECT_EQ(Describe(PixelAt(image, 200, 401)), "(0, 0, 0)") << "above the quad";
+  EXPECT_EQ(Describe(PixelAt(image, 35, 525)), "(0, 0, 255)");
+
+  for (int i = 0; i < 4; ++i) {
+    tile.pixels[i * 4 + 1] = 255;
+    tile.pixels[i * 4 + 2] = 0;
+  }
+  ++tile.version;
+  image = Frame();
+  EXPECT_EQ(Describe(PixelAt(image, 35, 525)), "(0, 255, 0)") << "the new version is uploaded";
+
+  render->RemoveScreenList(&list);
+  image = Frame();
+  EXPECT_EQ(Describe(PixelAt(image, 200, 300)), "(0, 0, 0)");
+}
+
+TEST_F(RenderTest, WorldListsSitInTheSceneBehindNearerGeometry) {
+  engine::Camera& camera = AddCamera({0, 0, -5}, {0, 0, 0});
+  camera.clear = engine::CameraClear::Color;
+  camera.backgroundColor = {0, 0, 0, 1};
+  auto white = Colour({1, 1, 1, 1}, false);
+  AddShape(engine::PrimitiveType::Quad, white.get(), {0.5f, 0, -1}, {1, 4, 1});  // nearer, right half
+
+  engine::DrawList label;
+  label.Add(Rect({-1, -1}, {1, 1}, {1, 0, 0, 1}, nullptr, 2.0f));  // a world square at z = 2
+  render->AddWorldList(&label);
+
+  const engine::Image image = Frame();
+  const glm::ivec2 left = Pixel(camera, {-0.5f, 0, 2});
+  const glm::ivec2 right = Pixel(camera, {0.5f, 0, 2});
+  EXPECT_EQ(Describe(PixelAt(image, left.x, left.y)), "(255, 0, 0)");
+  EXPECT_EQ(Describe(PixelAt(image, right.x, right.y)), "(255, 255, 255)") << "hidden by the quad";
+}
+
+TEST_F(RenderTest, SetColorChangesOneRendererNotTheSharedMaterial) {
+  AddCamera({0, 0, -5}, {0, 0, 0});
+  auto shared = Colour({1, 1, 1, 1}, false);
+  auto& left = AddShape(engine::PrimitiveType::Box, shared.get(), {-1, 0, 0});
+  AddShape(engine::PrimitiveType::Box, shared.get(), {1, 0, 0});
+  left.SetColor({0, 0, 1, 1});
+
+  const engine::Image image = Frame();
+  const engine::Camera& camera = *render->activeCamera();
+  const glm::ivec2 l = Pixel(camera, {-1, 0, -0.5f}), r = Pixel(camera, {1, 0, -0.5f});
+  EXPECT_EQ(Describe(PixelAt(image, l.x, l.y)), "(0, 0, 255)");
+  EXPECT_EQ(Describe(PixelAt(image, r.x, r.y)), "(255, 255, 255)");
+  EXPECT_EQ(shared->color, glm::vec4(1, 1, 1, 1));
+}
+
+TEST_F(RenderTest, DynamicMeshShowsFromBothSidesAndMovesWhenRewritten) {
+  engine::Camera& camera = AddCamera({0, 0, -5}, {0, 0, 0});
+  auto magenta = Colour({1, 0, 1, 1}, false);
+  auto& mesh = engine.scene().Spawn("Trail").AddComponent<engine::DynamicMesh>();
+  mesh.material = magenta.get();
+  const std::vector<int32_t> facing{0, 1, 2, 0, 2, 3};
+  const std::vector<int32_t> away{0, 2, 1, 0, 3, 2};  // a ribbon is seen from either side
+  auto square = [&](float x) {
+    const std::vector<glm::vec3> v{{x - 0.5f, -0.5f, 0}, {x - 0.5f, 0.5f, 0}, {x + 0.5f, 0.5f, 0},
+                                   {x + 0.5f, -0.5f, 0}};
+    return v;
+  };
+  ASSERT_TRUE(mesh.SetData(square(-1.0f), away));
+  engine::Image image = Frame();
+  glm::ivec2 at = Pixel(camera, {-1, 0, 0});
+  EXPECT_EQ(Describe(PixelAt(image, at.x, at.y)), "(255, 0, 255)");
+
+  ASSERT_TRUE(mesh.SetData(square(1.0f), facing));
+  image = Frame();
+  EXPECT_NE(Describe(PixelAt(image, at.x, at.y)), "(255, 0, 255)") << "the old place is empty";
+  at = Pixel(camera, {1, 0, 0});
+  EXPECT_EQ(Describe(PixelAt(image, at.x, at.y)), "(255, 0, 255)");
+}
+
+TEST_F(RenderTest, FullyFoggedGeometryMeltsIntoTheSky) {
+  engine::Camera& camera = AddCamera({0, 0, 0}, {0, 0, 0});
+  camera.fog = true;
+  camera.fogStart = 5.0f;
+  camera.fogEnd = 20.0f;
+  auto red = Colour({1, 0, 0, 1});
+  AddShape(engine::PrimitiveType::Box, red.get(), {0, 0, 40}, {8, 8, 1});   // past the fog
+  AddShape(engine::PrimitiveType::Box, red.get(), {-0.6f, 0, 3}, {0.5f, 0.5f, 0.5f});  // before it
+
+  const engine::Image image = Frame();
+  const glm::ivec2 far = Pixel(camera, {0, 0, 39.5f});
+  const Rgb fogged = PixelAt(image, far.x, far.y);
+  const Rgb sky = PixelAt(image, 357, far.y);  // same row, nothing there
+  EXPECT_NEAR(fogged.r, sky.r, 2) << Describe(fogged) << " vs " << Describe(sky);
+  EXPECT_NEAR(fogged.g, sky.g, 2);
+  EXPECT_NEAR(fogged.b, sky.b, 2);
+  const glm::ivec2 near = Pixel(camera, {-0.6f, 0, 2.75f});
+  EXPECT_PRED1(Reddish, PixelAt(image, near.x, near.y)) << Describe(PixelAt(image, near.x, near.y));
+}
+
+TEST_F(RenderTest, ShadowCastersDarkenTheGroundAlongTheLight) {
+  engine::Camera& camera = AddCamera({0, 6, -6}, {45, 0, 0});
+  auto& sun = engine.scene().Spawn("Sun");
+  sun.transform().SetLocalEulerAngles({90, 0, 0});  // straight down
+  sun.AddComponent<engine::DirectionalLight>();
+  auto snow = Colour({1, 1, 1, 1});
+  AddShape(engine::PrimitiveType::Plane, snow.get(), {0, 0, 0});
+  auto& ball = AddShape(engine::PrimitiveType::Sphere, snow.get(), {-1.5f, 0.8f, 0});
+  ball.castShadow = true;
+  AddShape(engine::PrimitiveType::Sphere, snow.get(), {1.5f, 0.8f, 0});  // casts none
+
+  const engine::Image image = Frame();
+  // Ground just in front of each ball (towards the camera), inside the shadow's radius.
+  const glm::ivec2 under = Pixel(camera, {-1.5f, 0, -0.4f});
+  const glm::ivec2 open = Pixel(camera, {1.5f, 0, -0.4f});
+  EXPECT_LT(Brightness(PixelAt(image, under.x, under.y)) + 60,
+            Brightness(PixelAt(image, open.x, open.y)))
+      << Describe(PixelAt(image, under.x, under.y)) << " vs " << Describe(PixelAt(image, open.x, open.y));
+}
+
+TEST(ScreenshotTest, WritesTheFrameAsAnUprightPngOfTheScreenSize) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  engine::Engine engine;
+  engine::WindowOptions options;
+  options.offscreen = true;  // the default 720 x 1280 portrait window
+  std::string error;
+  auto window = engine::Window::Open(engine, options, &error);
+  ASSERT_NE(window, nullptr) << error;
+  auto& render = engine.RequireSystem<engine::RenderSystem>();
+  ASSERT_TRUE(render.AttachContext(*window)) << render.lastError();
+
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("fallline-shot-" + std::to_string(std::random_device{}()) + ".png");
+  EXPECT_FALSE(render.SaveScreenshot(file)) << "nothing rendered yet";
+
+  engine::DrawList list;
+  list.Add(Rect({0, 1180}, {720, 1280}, {1, 0, 0, 1}));  // a red band along the top
+  render.AddScreenList(&list);
+  engine.Tick(1.0f / 60.0f);
+  ASSERT_TRUE(render.SaveScreenshot(file));
+
+  engine::Image png;
+  ASSERT_TRUE(engine::LoadImageFile(file, png));
+  std::filesystem::remove(file);
+  EXPECT_EQ(png.width, 720);
+  EXPECT_EQ(png.height, 1280);
+  // Rows run from the top in the file: the band is in the first rows.
+  EXPECT_EQ(png.pixels[0], 255);
+  EXPECT_EQ(png.pixels[3], 255) << "opaque";
+  EXPECT_EQ(png.pixels[(1279 * 720) * 4], 0);
+  EXPECT_EQ(png.pixels[(1279 * 720) * 4 + 3], 255);
+}
+
+}  // namespace
