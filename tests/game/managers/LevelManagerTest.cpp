@@ -141,3 +141,19 @@ TEST_F(LevelManagerTest, ANegativeCounterStillPicksALevelOfTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LevelManagerContentTest, AnEmptyLevelListIsRefusedAsContent) {
+  LevelManager manager;
+  EXPECT_EQ(manager.CheckContent(), "LevelManager needs at least one level: set levelPack or levels");
+  Kestrel::Core::Data::LevelPackData pack;
+  testing_support::CodeTemplate level([](engine::Scene& s, engine::SceneObject* p) -> engine::SceneObject& {
+    return s.CreateObject("Level", p);
+  });
+  pack.levels.push_back(&level);
+  manager.levelPack = &pack;
+  EXPECT_EQ(manager.CheckContent(), "");
+}
+
+}  // namespace
