@@ -1,4 +1,5 @@
 #include "engine/app/ScriptedInput.h"
+#include "engine/content/JsonSyntax.h"
 
 #include <fmt/format.h>
 
@@ -31,22 +32,7 @@ json ParseJson(std::string_view file, std::string_view text) {
   try {
     return json::parse(text);
   } catch (const json::parse_error& error) {
-    // The byte offset as the line and column an editor shows.
-    size_t line = 1;
-    size_t column = 1;
-    const size_t end = std::min<size_t>(error.byte > 0 ? error.byte - 1 : 0, text.size());
-    for (size_t i = 0; i < end; ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
-    std::string reason = error.what();
-    const size_t colon = reason.find(": ", reason.find("column"));
-    if (colon != std::string::npos) reason = reason.substr(colon + 2);
-    throw ScriptError(fmt::format("{}:{}:{}: {}", file, line, column, reason));
+    throw ScriptError(DescribeJsonSyntaxError(file, text, error.byte, error.what()));
   }
 }
 

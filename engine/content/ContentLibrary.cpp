@@ -1,4 +1,5 @@
 #include "engine/content/ContentLibrary.h"
+#include "engine/content/JsonSyntax.h"
 
 #include <fmt/format.h>
 
@@ -72,22 +73,7 @@ json ParseJson(const std::string& fileName, const std::string& text) {
   try {
     return json::parse(text);
   } catch (const json::parse_error& error) {
-    // Turn the byte offset into a line and column a designer can find.
-    size_t line = 1;
-    size_t column = 1;
-    const size_t end = std::min<size_t>(error.byte > 0 ? error.byte - 1 : 0, text.size());
-    for (size_t i = 0; i < end; ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
-    std::string reason = error.what();
-    const size_t colon = reason.find(": ", reason.find("column"));
-    if (colon != std::string::npos) reason = reason.substr(colon + 2);
-    throw ContentError(fmt::format("{}:{}:{}: {}", fileName, line, column, reason));
+    throw ContentError(DescribeJsonSyntaxError(fileName, text, error.byte, error.what()));
   }
 }
 
