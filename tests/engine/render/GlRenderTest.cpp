@@ -234,8 +234,11 @@ TEST(ScreenshotTest, WritesTheFrameAsAnUprightPngOfTheScreenSize) {
   auto& render = engine.RequireSystem<engine::RenderSystem>();
   ASSERT_TRUE(render.AttachContext(*window)) << render.lastError();
 
-  const auto file = std::filesystem::temp_directory_path() /
-                    ("fallline-shot-" + std::to_string(std::random_device{}()) + ".png");
+  // Built piece by piece: GCC 12 warns falsely on `"literal" + std::string` here.
+  std::string name = "fallline-shot-";
+  name += std::to_string(std::random_device{}());
+  name += ".png";
+  const auto file = std::filesystem::temp_directory_path() / name;
   EXPECT_FALSE(render.SaveScreenshot(file)) << "nothing rendered yet";
 
   engine::DrawList list;
