@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fmt/format.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,7 +28,7 @@ inline Rgb PixelAt(const engine::Image& image, int x, int yFromBottom) {
 }
 
 inline std::string Describe(Rgb c) {
-  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+  return fmt::format("({}, {}, {})", c.r, c.g, c.b);
 }
 
 // An engine with an offscreen window of `size` and a renderer attached to it. A machine
