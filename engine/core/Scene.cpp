@@ -5,6 +5,8 @@
 #include "engine/core/Asset.h"
 #include "engine/core/Engine.h"
 
+#include <exception>
+
 namespace engine {
 
 Scene::Scene(Engine& engine, std::string name, int buildIndex)
@@ -154,6 +156,17 @@ void Scene::ComponentLeftLive(Component& component) {
 }
 
 namespace {
+// A handler that throws is reported and skipped for this call; the tick goes on.
+template <typename Handler>
+void Guarded(Engine& engine, Component& component, const char* name, Handler&& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    engine.log().Error("{} in {}.{} on \"{}\"", error.what(), component.GetType().name, name,
+                       component.object().Path());
+  }
+}
+
 inline bool Callable(const Component* c) {
   return c->isActiveAndEnabled() && !c->object().isDestroying();
 }
@@ -165,24 +178,24 @@ void Scene::RunStarts() {
     Component* c = startQueue_[i];
     if (c->started_ || !c->live_) continue;
     c->started_ = true;
-    c->OnStart();
+    Guarded(engine_, *c, "OnStart", [c] { c->OnStart(); });
   }
   std::erase_if(startQueue_, [](const Component* c) { return c->started_ || !c->live_; });
 }
 
 // The passes capture the list length first: components added during a pass wait for the
 // next one.
-#define FALLLINE_RUN_PASS(list, handler)     \
-  const size_t count = list.size();          \
-  for (size_t i = 0; i < count; ++i) {       \
-    Component* c = list[i];                  \
-    if (!Callable(c)) continue;              \
-    if (!c->started_) {                      \
-      c->started_ = true;                    \
-      c->OnStart();                          \
-      if (!Callable(c)) continue;            \
-    }                                        \
-    c->handler();                            \
+#define FALLLINE_RUN_PASS(list, handler)                                \
+  const size_t count = list.size();                                     \
+  for (size_t i = 0; i < count; ++i) {                                  \
+    Component* c = list[i];                                             \
+    if (!Callable(c)) continue;                                         \
+    if (!c->started_) {                                                 \
+      c->started_ = true;                                               \
+      Guarded(engine_, *c, "OnStart", [c] { c->OnStart(); });           \
+      if (!Callable(c)) continue;                                       \
+    }                                                                   \
+    Guarded(engine_, *c, #handler, [c] { c->handler(); });              \
   }
 
 void Scene::RunPhysicsStep() { FALLLINE_RUN_PASS(physicsList_, OnPhysicsStep) }

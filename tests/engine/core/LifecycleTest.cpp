@@ -150,3 +150,30 @@ TEST_F(LifecycleTest, ComponentAddedDuringAPassStartsBeforeItsFirstFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fails in every frame handler.
+class Faulty : public engine::Component {
+  FALLLINE_COMPONENT(Faulty)
+
+ public:
+  void OnFrame() override { throw std::runtime_error("broken"); }
+};
+
+TEST(LifecycleErrorTest, AThrowingHandlerIsLoggedAndTheOthersStillRun) {
+  engine::Engine engine;
+  Calls().clear();
+  engine::SceneObject& a = engine.scene().Spawn("a");
+  a.AddComponent<Faulty>();
+  engine::SceneObject& b = engine.scene().Spawn("b");
+  b.AddComponent<Recorder>().label = "b";
+  Calls().clear();
+  engine.Tick(0.01f);
+  EXPECT_THAT(Calls(), ElementsAre("b:OnStart", "b:OnFrame", "b:OnAfterFrame"));
+  ASSERT_FALSE(engine.log().Lines().empty());
+  EXPECT_EQ(engine.log().Lines().back().text, "broken in Faulty.OnFrame on \"a\"");
+  Calls().clear();
+}
+
+}  // namespace
