@@ -3,6 +3,7 @@
 #include "engine/app/RunReport.h"
 #include "engine/content/TypeRegistry.h"
 #include "engine/core/Engine.h"
+#include "game/core/data/CameraData.h"
 #include "game/core/data/GameData.h"
 #include "game/core/data/LevelData.h"
 #include "game/core/data/LevelPackData.h"
@@ -10,6 +11,7 @@
 #include "game/core/data/TaskData.h"
 #include "game/core/entities/Level.h"
 #include "game/core/entities/Player.h"
+#include "game/core/managers/CameraManager.h"
 #include "game/core/managers/LevelManager.h"
 #include "game/core/managers/RaceWiring.h"
 #include "game/core/managers/TouchInputManager.h"
@@ -64,13 +66,15 @@ engine::ReportValue AnalyticsSection(engine::Engine& engine) {
 }  // namespace
 
 void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
-  types.Add<Data::GameData>()
+  types.Add<Data::CameraData>()
+      .Add<Data::GameData>()
       .Add<Data::LevelData>()
       .Add<Data::LevelPackData>()
       .Add<Data::PlayerData>()
       .Add<Data::TaskData>()
       .Add<Entities::Level>()
       .Add<Entities::Player>()
+      .Add<Managers::CameraManager>()
       .Add<Managers::LevelManager>()
       .Add<Managers::RaceWiring>()
       .Add<Managers::TouchInputManager>()
