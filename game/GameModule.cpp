@@ -12,9 +12,12 @@
 #include "game/core/entities/Level.h"
 #include "game/core/entities/Player.h"
 #include "game/core/managers/CameraManager.h"
+#include "game/core/managers/GameManager.h"
 #include "game/core/managers/LevelManager.h"
 #include "game/core/managers/RaceWiring.h"
+#include "game/core/managers/TaskManager.h"
 #include "game/core/managers/TouchInputManager.h"
+#include "game/core/ui/TaskNotificationText.h"
 #include "game/sdk/AnalyticsManager.h"
 #include "game/sdk/ServiceHub.h"
 
@@ -27,8 +30,12 @@ namespace {
 engine::ReportValue GameSection(engine::Engine& engine) {
   const Managers::LevelManager* levels = engine.scene().FindComponent<Managers::LevelManager>();
   const Entities::Player* player = engine.scene().FindComponent<Entities::Player>();
-  if (!levels && !player) return {};
+  const Managers::GameManager* controller = engine.scene().FindComponent<Managers::GameManager>();
+  if (!levels && !player && !controller) return {};
   engine::ReportValue game;
+  if (controller) {
+    game.Set("state", Managers::ToString(controller->state())).Set("raceTime", controller->raceTime());
+  }
   if (levels) {
     game.Set("levelIndex", levels->currentLevelIndex())
         .Set("attempt", levels->currentAttempt())
@@ -42,6 +49,17 @@ engine::ReportValue GameSection(engine::Engine& engine) {
         .Set("isDead", player->isDead())
         .Set("isFinished", player->isFinished());
     game.Set("rider", std::move(rider));
+  }
+  if (controller && controller->taskManager) {
+    engine::ReportValue tasks = engine::ReportValue::MakeArray();
+    for (const Data::LevelTask& task : controller->taskManager->RetreiveTasks()) {
+      tasks.Append(engine::ReportValue()
+                       .Set("taskType", Data::ToString(task.taskType))
+                       .Set("value", task.value)
+                       .Set("required", task.required)
+                       .Set("isCompleted", task.isCompleted));
+    }
+    game.Set("tasks", std::move(tasks));
   }
   return game;
 }
@@ -75,9 +93,12 @@ void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
       .Add<Entities::Level>()
       .Add<Entities::Player>()
       .Add<Managers::CameraManager>()
+      .Add<Managers::GameManager>()
       .Add<Managers::LevelManager>()
       .Add<Managers::RaceWiring>()
+      .Add<Managers::TaskManager>()
       .Add<Managers::TouchInputManager>()
+      .Add<UI::TaskNotificationText>()
       .Add<Tarnwick::Analytics::Managers::AnalyticsManager>();
 
   engine.RequireSystem<Tarnwick::SDK::ServiceHub>();

@@ -5,26 +5,49 @@
 namespace Kestrel::Core::Managers {
 
 void RaceWiring::OnCreate() {
-  if (LevelManager* levels = levelManager.get()) levels->Init();
+  GameManager& game = *gameManager;
+  Entities::Player& rider = *game.player;
+  rider.onPickupCheckpoint.Subscribe(&game, &GameManager::AddCheckpoint);
+  rider.onJump.Subscribe(&game, &GameManager::AddJumpStats);
+  rider.onJumpFinished.Subscribe(&game, &GameManager::ResetJumpStats);
+  rider.onPreFinishAction.Subscribe(&game, &GameManager::FinishingGame);
+
+  LevelManager& levels = *game.levelManager;
+  levels.Init();
+  std::vector<Data::LevelTask> tasks = levels.GetTasksCopy();
+  levels.LoadCompletedTasks(tasks);
+  game.taskManager->GetTasks(tasks);
+  game.taskManager->Hide();
+  game.SetupCacheLimits();
   engine().time().SetTimeScale(0.0f);
-  TouchInputManager& touch = *touchManager;
-  Entities::Player& rider = *player;
+
+  TouchInputManager& touch = *game.touchManager;
   touch.onPointerDown.Subscribe(&rider, &Entities::Player::ResetAngle);
   touch.onPointerDown.Subscribe(this, &RaceWiring::StartRace);
   touch.onDragFloat.Subscribe(&rider, &Entities::Player::ChangeAngle);
 }
 
+void RaceWiring::StartRace() {
+  engine().time().SetTimeScale(1.0f);
+  gameManager->touchManager->onPointerDown.Unsubscribe(this, &RaceWiring::StartRace);
+  gameManager->taskManager->Show();
+  gameManager->ChangeState(GameManager::State::Normal);
+}
+
+void RaceWiring::OnAfterFrame() {
+  GameManager& game = *gameManager;
+  CameraManager& camera = *game.cameraManager;
+  camera.SetDirectionAngle(game.player->angle());
+  camera.UpdateCameraPosition();
+}
+
 void RaceWiring::OnDestroy() {
-  if (TouchInputManager* touch = touchManager.get()) {
+  GameManager* game = gameManager.get();
+  if (!game) return;
+  if (TouchInputManager* touch = game->touchManager.get()) {
     touch->onPointerDown.Clear();
     touch->onDragFloat.Clear();
   }
-}
-
-void RaceWiring::StartRace() {
-  if (started_) return;
-  started_ = true;
-  engine().time().SetTimeScale(1.0f);
 }
 
 }  // namespace Kestrel::Core::Managers

@@ -1,39 +1,33 @@
 #pragma once
 
 #include "engine/core/Component.h"
-#include "game/core/entities/Player.h"
-#include "game/core/managers/LevelManager.h"
-#include "game/core/managers/TouchInputManager.h"
+#include "game/core/managers/GameManager.h"
 
 namespace Kestrel::Core::Managers {
 
-// Stands in for the game controller until it exists: loads the level, binds the touch
-// input to the rider's steering and lifts the time freeze at the first touch.
+// Stands in for the game controller's attempt flow until it exists: loads the level and
+// its tasks, binds the rider's callbacks and the touch input, starts the race at the first
+// touch, and keeps the camera on the rider after every frame.
 class RaceWiring : public engine::Component {
   FALLLINE_COMPONENT(RaceWiring)
 
  public:
-  engine::Ref<TouchInputManager> touchManager;
-  engine::Ref<LevelManager> levelManager;
-  engine::Ref<Entities::Player> player;
+  engine::Ref<GameManager> gameManager;
 
   void OnCreate() override;
+  void OnAfterFrame() override;
   void OnDestroy() override;
 
   std::string CheckContent() const override {
-    if (!touchManager || !player) return "RaceWiring needs touchManager and player";
-    return {};
+    return gameManager ? "" : "RaceWiring needs gameManager";
   }
 
   static void Describe(engine::TypeBuilder<RaceWiring>& t) {
-    t.Field("touchManager", &RaceWiring::touchManager)
-        .Field("levelManager", &RaceWiring::levelManager)
-        .Field("player", &RaceWiring::player);
+    t.Field("gameManager", &RaceWiring::gameManager);
   }
 
  private:
   void StartRace();
-  bool started_ = false;
 };
 
 }  // namespace Kestrel::Core::Managers

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/Component.h"
+#include "game/core/data/CameraData.h"
+#include "game/core/data/GameData.h"
+#include "game/core/data/TaskData.h"
+#include "game/core/entities/Player.h"
+#include "game/core/managers/CameraManager.h"
+#include "game/core/managers/LevelManager.h"
+#include "game/core/managers/TaskManager.h"
+#include "game/core/managers/TouchInputManager.h"
+
+namespace Kestrel::Core::Managers {
+
+// The controller of the game scene: its state machine drives the camera rig, and while
+// the race runs it keeps the race clock and turns the rider's flights and pickups into
+// task increases. The attempt flow and the level transitions build on these.
+class GameManager : public engine::Component {
+  FALLLINE_COMPONENT(GameManager)
+
+ public:
+  // Stored and compared as numbers: Finished is 3 and Finishing 4, not the order of play.
+  enum class State : uint8_t {
+    None = 0,
+    Start = 1,
+    Normal = 2,
+    Finished = 3,
+    Finishing = 4,
+    Lost = 5,
+    Reset = 6,
+  };
+
+  // Content (all required).
+  engine::Ref<TouchInputManager> touchManager;
+  engine::Ref<LevelManager> levelManager;
+  engine::Ref<CameraManager> cameraManager;
+  engine::Ref<TaskManager> taskManager;
+  engine::Ref<Entities::Player> player;
+  Data::GameData* mainData = nullptr;
+  Data::CameraData* cameraData = nullptr;
+  Data::TaskData* taskData = nullptr;
+
+  State state() const { return _state; }
+  float raceTime() const { return _raceTime; }
+  bool isDead() const { return _isDead; }
+
+  // Enters `state` and runs its entry action; entering the current state does nothing.
+  void ChangeState(State state);
+
+  void OnPhysicsStep() override;
+
+  // The rider's callbacks.
+  void SetupCacheLimits();
+  void AddCheckpoint();
+  void AddJumpStats(float distance);
+  void ResetJumpStats();
+  void FinishingGame();
+
+  std::string CheckContent() const override;
+
+  static void Describe(engine::TypeBuilder<GameManager>& t) {
+    t.Field("touchManager", &GameManager::touchManager)
+        .Field("levelManager", &GameManager::levelManager)
+        .Field("cameraManager", &GameManager::cameraManager)
+        .Field("taskManager", &GameManager::taskManager)
+        .Field("player", &GameManager::player)
+        .Field("mainData", &GameManager::mainData)
+        .Field("cameraData", &GameManager::cameraData)
+        .Field("taskData", &GameManager::taskData);
+  }
+
+ private:
+  bool _isDead = false;
+  bool _isLoading = false;
+  float _isFinishingY = 0.0f;
+  float _raceTime = 0.0f;          // seconds, counted in physics steps
+  float _jumpDistanceLimit = 0.0f;  // world units a jump must cover to count
+  float _jumpDistanceCache = 0.0f;  // still to cover in this jump; 0 once it counts
+  float _jumpAirTimeLimit = 0.0f;   // seconds a jump must last to count
+  float _jumpAirTimeCache = 0.0f;   // still to go in this jump; 0 once it counts
+  State _state = State::None;
+};
+
+engine::EnumInfo DescribeEnum(GameManager::State*);
+const char* ToString(GameManager::State state);
+
+}  // namespace Kestrel::Core::Managers
