@@ -22,10 +22,11 @@ class RiderScenarioTest : public testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
-  // The report of a headless run of "Test Level" with the steering script.
-  nlohmann::json Run(const std::string& seconds, std::string* text = nullptr) {
+  // The report of a headless run of "Test Level" with a script of tests/scenarios.
+  nlohmann::json Run(const std::string& seconds, std::string* text = nullptr,
+                     const std::string& scriptName = "steer_right.json") {
     const std::string script =
-        (std::filesystem::path(FALLLINE_SOURCE_DIR) / "tests/scenarios/steer_right.json").string();
+        (std::filesystem::path(FALLLINE_SOURCE_DIR) / "tests/scenarios" / scriptName).string();
     std::ostringstream out, err;
     const int status = engine::RunProgram(
         {"--headless", "--scene", "Test Level", "--input", script, "--seconds", seconds, "--save",
@@ -60,6 +61,18 @@ TEST_F(RiderScenarioTest, TheRiderWaitsForTheFirstTouchThenSteersAsTheDragsAsk) 
   EXPECT_LT(back["game"]["rider"]["position"][1].get<float>(), rider["position"][1].get<float>() - 40.0f);
   EXPECT_EQ(back["game"]["levelIndex"], 0);
   EXPECT_EQ(back["game"]["attempt"], 1);
+}
+
+TEST_F(RiderScenarioTest, ARampJumpFeedsTheTasksAndTheRaceClockRuns) {
+  const nlohmann::json report = Run("8", nullptr, "straight_down.json");
+  const auto& game = report["game"];
+  EXPECT_EQ(game["state"], "Normal");
+  EXPECT_NEAR(game["raceTime"].get<float>(), 7.5f, 0.03f);  // from the touch at 0.5 s
+  ASSERT_EQ(game["tasks"].size(), 2u);
+  EXPECT_EQ(game["tasks"][0]["taskType"], "FinishTime");
+  EXPECT_NEAR(game["tasks"][0]["value"].get<float>(), game["raceTime"].get<float>(), 1e-4f);
+  EXPECT_EQ(game["tasks"][1]["taskType"], "JumpCount");
+  EXPECT_EQ(game["tasks"][1]["value"], 1.0);
 }
 
 TEST_F(RiderScenarioTest, TheSameScriptGivesTheSameReportByteForByte) {
