@@ -4,11 +4,13 @@
 #include "engine/content/TypeRegistry.h"
 #include "engine/core/Engine.h"
 #include "game/core/data/CameraData.h"
+#include "game/core/data/CheckpointData.h"
 #include "game/core/data/GameData.h"
 #include "game/core/data/LevelData.h"
 #include "game/core/data/LevelPackData.h"
 #include "game/core/data/PlayerData.h"
 #include "game/core/data/TaskData.h"
+#include "game/core/entities/Checkpoint.h"
 #include "game/core/entities/Level.h"
 #include "game/core/entities/Player.h"
 #include "game/core/managers/CameraManager.h"
@@ -85,11 +87,14 @@ engine::ReportValue AnalyticsSection(engine::Engine& engine) {
 
 void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
   types.Add<Data::CameraData>()
+      .Add<Data::CheckpointData>()
       .Add<Data::GameData>()
       .Add<Data::LevelData>()
       .Add<Data::LevelPackData>()
       .Add<Data::PlayerData>()
       .Add<Data::TaskData>()
+      .Add<Entities::Checkpoint>()
+      .Add<Entities::CheckpointDetector>()
       .Add<Entities::Level>()
       .Add<Entities::Player>()
       .Add<Managers::CameraManager>()

@@ -2,7 +2,11 @@
 
 #include <glm/vec3.hpp>
 
+#include <vector>
+
 #include "engine/core/Callback.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsMaterial.h"
 #include "engine/core/Component.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Rigidbody.h"
@@ -28,6 +32,14 @@ class Player : public engine::Component {
   engine::Ref<engine::SceneObject> _board;          // optional for steering: shows the angle
   engine::Ref<engine::SceneObject> _boardCollider;  // pinned under its parent every frame
   Data::PlayerData* _playerData = nullptr;          // required
+  // Death: the living model's parts, the ragdoll (a hierarchy of bodies under the board,
+  // hidden and kinematic while the rider lives) and the board's material once dead.
+  std::vector<engine::Ref<engine::SceneObject>> _boardman;
+  engine::Ref<engine::SceneObject> _boardmanRagdoll;
+  engine::PhysicsMaterial* _boardDeathMaterial = nullptr;
+  // The two checkpoint detection spheres; optional.
+  engine::Ref<engine::SphereCollider> _checkpointInnerCollider;
+  engine::Ref<engine::SphereCollider> _checkpointOuterCollider;
 
   // Callbacks, raised in subscription order.
   engine::Callback<> onDeathAction;
@@ -45,6 +57,21 @@ class Player : public engine::Component {
   void ResetAngle();
   // Requests a jump; ridges call it on entering (true) and leaving (false) their zone.
   void Jump(bool isOnRidge);
+
+  // Death and finish: hazards kill, finish lines finish, pre-finish and lose.
+  void Kill();
+  void TurnOnRagdollPhysics();
+  void Finish();
+  void PreFinish();
+  void Lose();
+
+  // Checkpoints: the detection ring offers and withdraws them, a pickup counts one.
+  void AddCheckpoint(engine::Transform* checkpoint);
+  void RemoveCheckpoint(engine::Transform* checkpoint);
+  void PickupCheckpoint(engine::Transform* checkpointTransform);
+
+  // Back at the start, alive, at rest and whole.
+  void Reset();
 
   float speed() const;  // length of the body's full velocity
   float angle() const { return _angle; }
@@ -72,6 +99,16 @@ class Player : public engine::Component {
   void UpdateVelocityAngle();
   void UpdateBoardPosition();
   void SetSpeedVectorFromAngle();
+  engine::Routine AddForceToRagdoll(glm::vec3 direction);
+  std::vector<engine::Rigidbody*> RagdollBodies() const;
+  // The nearest detected checkpoint ahead of the rider, dropping those no longer ahead.
+  engine::Transform* UpdateDetectedCheckpoints();
+
+  engine::RoutineHandle ragdollPush_;
+  std::vector<glm::vec3> _ragdollPositions;
+  std::vector<glm::quat> _ragdollRotations;
+  // Detected checkpoints for the nearest-ahead search; nothing fills it (see the .cpp).
+  std::vector<engine::Transform*> detectedCheckpoints_;
 
   float _angle = 0.0f;
   glm::vec3 _speedVector{0.0f};

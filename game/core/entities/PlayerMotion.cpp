@@ -14,6 +14,16 @@ void Player::Describe(engine::TypeBuilder<Player>& t) {
       .Field("_board", &Player::_board)
       .Field("_boardCollider", &Player::_boardCollider)
       .Field("_playerData", &Player::_playerData)
+      .Field("_boardman", &Player::_boardman)
+      .Field("_boardmanRagdoll", &Player::_boardmanRagdoll)
+      .Field("_boardDeathMaterial", &Player::_boardDeathMaterial)
+      .Field("_checkpointInnerCollider", &Player::_checkpointInnerCollider)
+      .Field("_checkpointOuterCollider", &Player::_checkpointOuterCollider)
+      .Operation("Kill", &Player::Kill)
+      .Operation("Finish", &Player::Finish)
+      .Operation("PreFinish", &Player::PreFinish)
+      .Operation("Lose", &Player::Lose)
+      .Operation("Reset", &Player::Reset)
       .Operation("ResetAngle", &Player::ResetAngle)
       .Operation("ChangeAngle", &Player::ChangeAngle)
       .Operation("Jump", &Player::Jump);
@@ -53,10 +63,6 @@ void Player::Jump(bool /*isOnRidge*/) {
   _turnOffVelocity = true;
 }
 
-void Player::OnStart() {
-  _speedVector = glm::vec3(0.0f, -_playerData->maxSpeed, 0.0f);
-  startPosition_ = transform().position();
-}
 
 void Player::OnPhysicsStep() {
   UpdateVelocity();
@@ -129,6 +135,7 @@ void Player::UpdateTrail() {
 void Player::OnAfterFrame() {
   if (!_isJumping) UpdateVelocityAngle();
   UpdateBoardPosition();
+  UpdateDetectedCheckpoints();
 }
 
 void Player::UpdateVelocityAngle() {
