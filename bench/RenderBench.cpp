@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <ctime>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <vector>
@@ -40,7 +40,9 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size) {
+  return operator new(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   allocations.fetch_add(1, std::memory_order_relaxed);
   return std::malloc(size ? size : 1);
@@ -54,15 +56,33 @@ void* operator new(std::size_t size, std::align_val_t align) {
   if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
   throw std::bad_alloc();
 }
-void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size, std::align_val_t align) {
+  return operator new(size, align);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -95,7 +115,7 @@ struct BenchScene {
     auto& r = object.AddComponent<engine::MeshRenderer>();
     r.primitive = type;
     r.material = const_cast<engine::Material*>(material);
-    r.castShadow = shadow && !getenv("NOSHADOW");
+    r.castShadow = shadow;
     engine.scene().Attach(object);
     return r;
   }
@@ -129,8 +149,6 @@ struct BenchScene {
     sun.AddComponent<engine::DirectionalLight>();
     scene.Attach(sun);
 
-    const char* mode = getenv("BENCH_SCENE"); std::string m = mode ? mode : "full";
-    if (m == "empty") { render->AddScreenList(&hud); return; }
     // Rolling snow: a 50 x 50 grid of 5,000 triangles.
     terrain = std::make_unique<engine::Mesh>();
     constexpr int kCells = 50;
@@ -138,15 +156,16 @@ struct BenchScene {
       for (int x = 0; x <= kCells; ++x) {
         const float fx = static_cast<float>(x) - kCells / 2.0f;
         const float fz = static_cast<float>(z);
-        terrain->positions.push_back({fx * 2.0f, 0.6f * std::sin(fx * 0.4f) * std::cos(fz * 0.3f), fz * 2.0f});
+        terrain->positions.push_back(
+            {fx * 2.0f, 0.6f * std::sin(fx * 0.4f) * std::cos(fz * 0.3f), fz * 2.0f});
         terrain->uvs.push_back({fx / kCells, fz / kCells});
       }
     }
     for (int z = 0; z < kCells; ++z) {
       for (int x = 0; x < kCells; ++x) {
         const int i = z * (kCells + 1) + x;
-        terrain->triangles.insert(terrain->triangles.end(),
-                                  {i, i + kCells + 1, i + 1, i + 1, i + kCells + 1, i + kCells + 2});
+        terrain->triangles.insert(terrain->triangles.end(), {i, i + kCells + 1, i + 1, i + 1,
+                                                             i + kCells + 1, i + kCells + 2});
       }
     }
     auto& ground = scene.CreateObject("Ground");
@@ -156,8 +175,6 @@ struct BenchScene {
     groundRenderer.material = const_cast<engine::Material*>(Colour({0.95f, 0.96f, 1, 1}));
     scene.Attach(ground);
 
-    if (m == "terrain") { render->AddScreenList(&hud); return; }
-    if (getenv("NOSHAPES")) { render->AddScreenList(&hud); return; }
     // Twelve balls of 960 triangles, twenty trees, a few crates.
     const auto* pine = Colour({0.13f, 0.38f, 0.26f, 1});
     const auto* red = Colour({0.86f, 0.16f, 0.13f, 1});
@@ -170,7 +187,8 @@ struct BenchScene {
       const float side = i % 2 ? 1.0f : -1.0f;
       Shape(engine::PrimitiveType::Cone, pine, {side * (6.0f + i % 3), 2.0f, 6.0f + 4.0f * i},
             {2.0f, 3.0f, 2.0f}, true);
-      Shape(engine::PrimitiveType::Box, red, {side * 3.0f, 0.5f, 10.0f + 5.0f * i}, glm::vec3(1.0f));
+      Shape(engine::PrimitiveType::Box, red, {side * 3.0f, 0.5f, 10.0f + 5.0f * i},
+            glm::vec3(1.0f));
     }
     Shape(engine::PrimitiveType::Capsule, blue, {0, 1.2f, 0}, {0.7f, 0.6f, 0.7f}, true);
 
@@ -191,7 +209,7 @@ struct BenchScene {
     spray.transform().SetLocalPosition({0.4f, 0.2f, 0.0f});
     spray.transform().SetLocalEulerAngles({-45, 120, 0});
     auto& emitter = spray.AddComponent<engine::ParticleEmitter>();
-    emitter.emissionRate = getenv("NOPARTICLES") ? 0.0f : 200.0f;
+    emitter.emissionRate = 200.0f;
     emitter.lifetime = 1.0f;
     emitter.startSpeed = 3.0f;
     scene.Attach(spray);
@@ -210,7 +228,7 @@ struct BenchScene {
   void Step() {
     ++frame;
     // The trail slides along, as the game's generator rewrites it each frame.
-    for (int i = 0; trail && i <= 100; ++i) {
+    for (int i = 0; i <= 100; ++i) {
       const float z = 0.5f * i - 0.02f * static_cast<float>(frame % 50);
       const float x = std::sin(0.1f * static_cast<float>(i + frame));
       trailVertices[2 * i] = {x - 0.3f, 0.62f, -z};
@@ -218,9 +236,9 @@ struct BenchScene {
       trailUvs[2 * i] = {0, 0};
       trailUvs[2 * i + 1] = {1, 0};
     }
-    if (trail) trail->SetData(trailVertices, trailTriangles, trailNormals, trailUvs);
+    trail->SetData(trailVertices, trailTriangles, trailNormals, trailUvs);
 
-    hud.Clear(); if (getenv("NOHUD")) { engine.Tick(1.0f / 60.0f); render->Finish(); return; }
+    hud.Clear();
     for (int i = 0; i < 200; ++i) {
       const float x = 20.0f + 34.0f * static_cast<float>(i % 20);
       const float y = 1000.0f + 26.0f * static_cast<float>(i / 20);
@@ -250,7 +268,10 @@ void BM_Frame(benchmark::State& state) {
   times.reserve(1 << 16);
   uint64_t allocated = 0;
   uint64_t frames = 0;
-  timespec cpu0{}; clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+  // Processor time of all threads (the rasteriser's too): the work a frame takes, which a
+  // busy machine's wall clock overstates.
+  timespec cpuStart{}, cpuEnd{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuStart);
   for (auto _ : state) {
     const uint64_t before = allocations.load(std::memory_order_relaxed);
     const auto start = std::chrono::steady_clock::now();
@@ -262,17 +283,25 @@ void BM_Frame(benchmark::State& state) {
     state.SetIterationTime(seconds);
     if (times.size() < times.capacity()) times.push_back(seconds);
   }
-  timespec cpu1{}; clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
-  state.counters["cpu_ms"] = frames ? ((cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6) / frames : 0.0;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuEnd);
+  const double cpuMs = (static_cast<double>(cpuEnd.tv_sec - cpuStart.tv_sec) * 1e3 +
+                        static_cast<double>(cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e6);
   std::sort(times.begin(), times.end());
   const auto& stats = scene.render->lastFrameStats();
   state.counters["median_ms"] = times.empty() ? 0.0 : 1000.0 * times[times.size() / 2];
+  state.counters["cpu_ms_per_frame"] = frames ? cpuMs / static_cast<double>(frames) : 0.0;
   state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocated) / frames : 0.0;
   state.counters["triangles"] = stats.triangles;
   state.counters["quads"] = stats.quads;
   state.counters["draw_calls"] = stats.drawCalls;
 }
-BENCHMARK(BM_Frame)->ArgName("msaa")->Arg(4)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Frame)
+    ->ArgName("msaa")
+    ->Arg(1)
+    ->Arg(4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 }  // namespace
 

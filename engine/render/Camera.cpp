@@ -35,13 +35,17 @@ float Camera::aspect() const {
 
 glm::mat4 Camera::viewMatrix() const {
   // The camera's rigid pose inverted; its scale does not zoom the view.
-  const glm::mat4 pose =
-      glm::translate(glm::mat4(1.0f), transform().position()) * glm::mat4_cast(transform().rotation());
+  const glm::mat4 pose = glm::translate(glm::mat4(1.0f), transform().position()) *
+                         glm::mat4_cast(transform().rotation());
   return glm::inverse(pose);
 }
 
-float Camera::nearPlane() const { return std::max(nearClip, 1e-4f); }
-float Camera::farPlane() const { return std::max(farClip, nearPlane() * 1.001f); }
+float Camera::nearPlane() const {
+  return std::max(nearClip, 1e-4f);
+}
+float Camera::farPlane() const {
+  return std::max(farClip, nearPlane() * 1.001f);
+}
 
 glm::mat4 Camera::projectionMatrix() const {
   return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect(), nearPlane(), farPlane());

@@ -45,7 +45,9 @@ void DynamicMesh::SetUVs(std::span<const glm::vec2> uvs) {
   ++version_;
 }
 
-void DynamicMesh::RecalculateBounds() { bounds_ = Bounds::Of(vertices_); }
+void DynamicMesh::RecalculateBounds() {
+  bounds_ = Bounds::Of(vertices_);
+}
 
 void DynamicMesh::Clear() {
   vertices_.clear();

@@ -8,7 +8,9 @@
 
 namespace engine {
 
-glm::vec3 DirectionalLight::direction() const { return glm::normalize(transform().forward()); }
+glm::vec3 DirectionalLight::direction() const {
+  return glm::normalize(transform().forward());
+}
 
 void DirectionalLight::OnEnable() {
   system_ = &engine().RequireSystem<RenderSystem>();

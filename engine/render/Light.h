@@ -15,7 +15,7 @@ class DirectionalLight : public Component {
   FALLLINE_COMPONENT(DirectionalLight)
 
  public:
-  glm::vec4 color{1.0f, 0.97f, 0.92f, 1.0f};         // sRGB
+  glm::vec4 color{1.0f, 0.97f, 0.92f, 1.0f};  // sRGB
   float intensity = 1.0f;
   glm::vec4 ambientColor{0.56f, 0.63f, 0.75f, 1.0f};  // sRGB, light from the sky on every side
 

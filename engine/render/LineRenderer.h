@@ -23,7 +23,7 @@ class LineRenderer : public Component {
   float width = 0.1f;             // world units
   glm::vec4 color{1.0f};          // sRGB with alpha; multiplies the material's colour
   bool worldSpace = true;
-  Material* material = nullptr;   // its texture runs along the band (u across the length)
+  Material* material = nullptr;  // its texture runs along the band (u across the length)
 
   static void Describe(TypeBuilder<LineRenderer>& t) {
     t.Field("points", &LineRenderer::points)

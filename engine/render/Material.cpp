@@ -2,6 +2,8 @@
 
 namespace engine {
 
-EnumInfo DescribeEnum(BlendMode*) { return {"BlendMode", {{"Opaque", 0}, {"Transparent", 1}}}; }
+EnumInfo DescribeEnum(BlendMode*) {
+  return {"BlendMode", {{"Opaque", 0}, {"Transparent", 1}}};
+}
 
 }  // namespace engine

@@ -29,11 +29,11 @@ class Material : public Asset {
   FALLLINE_ASSET(Material)
 
  public:
-  glm::vec4 color{1.0f};             // sRGB, alpha used when transparent
-  Texture* texture = nullptr;        // multiplies the colour
-  bool lit = true;                   // false: the colour as it is, without light or shadow
+  glm::vec4 color{1.0f};       // sRGB, alpha used when transparent
+  Texture* texture = nullptr;  // multiplies the colour
+  bool lit = true;             // false: the colour as it is, without light or shadow
   BlendMode blend = BlendMode::Opaque;
-  bool doubleSided = false;          // draws back faces too
+  bool doubleSided = false;  // draws back faces too
 
   static void Describe(TypeBuilder<Material>& t) {
     t.Field("color", &Material::color)

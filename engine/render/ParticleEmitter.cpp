@@ -28,7 +28,9 @@ void ParticleEmitter::OnDisable() {
   Clear();
 }
 
-void ParticleEmitter::OnFrame() { Simulate(engine().time().deltaTime()); }
+void ParticleEmitter::OnFrame() {
+  Simulate(engine().time().deltaTime());
+}
 
 void ParticleEmitter::Clear() {
   particles_.clear();

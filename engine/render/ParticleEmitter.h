@@ -26,19 +26,19 @@ class ParticleEmitter : public Component {
   FALLLINE_COMPONENT(ParticleEmitter)
 
  public:
-  float emissionRate = 10.0f;      // particles per second
-  float lifetime = 1.0f;           // seconds
-  float startSpeed = 2.0f;         // world units per second
-  float speedVariation = 0.25f;    // each speed is startSpeed times 1 +- this
-  float startSize = 0.2f;          // world units
-  float sizeOverLife = 1.5f;       // size at the end of life, as a multiple of the start
-  glm::vec4 startColor{1.0f};      // sRGB with alpha
+  float emissionRate = 10.0f;    // particles per second
+  float lifetime = 1.0f;         // seconds
+  float startSpeed = 2.0f;       // world units per second
+  float speedVariation = 0.25f;  // each speed is startSpeed times 1 +- this
+  float startSize = 0.2f;        // world units
+  float sizeOverLife = 1.5f;     // size at the end of life, as a multiple of the start
+  glm::vec4 startColor{1.0f};    // sRGB with alpha
   glm::vec4 endColor{1.0f, 1.0f, 1.0f, 0.0f};
   glm::vec3 gravity{0.0f, -9.81f, 0.0f};  // world units per second squared
-  float spread = 20.0f;            // half angle of the emission cone, degrees
-  int32_t maxParticles = 256;      // more are not emitted while this many live
+  float spread = 20.0f;                   // half angle of the emission cone, degrees
+  int32_t maxParticles = 256;             // more are not emitted while this many live
   int32_t seed = 1;
-  Material* material = nullptr;    // its texture and colour
+  Material* material = nullptr;  // its texture and colour
 
   static void Describe(TypeBuilder<ParticleEmitter>& t) {
     t.Field("emissionRate", &ParticleEmitter::emissionRate)

@@ -38,7 +38,7 @@ class RenderSystem::ContextWatch : public RenderContext::User {
 namespace {
 
 // The share of the screen that shadows may cover in all; the nearest caster always gets one.
-constexpr float kShadowAreaBudget = 0.3f;
+constexpr float kShadowAreaBudget = 0.15f;
 
 template <typename T>
 void AddOnce(std::vector<T*>& list, T* item) {
@@ -97,18 +97,24 @@ struct Frustum {
   }
 };
 
-// The screen rectangle (x, y, width, height in pixels) round a capsule from `from` to `to`.
-glm::ivec4 ShadowRect(const FrameData& f, const glm::vec3& from, const glm::vec3& to, float radius) {
-  const glm::vec3 lo = glm::min(from, to) - radius;
-  const glm::vec3 hi = glm::max(from, to) + radius;
+// The screen rectangle (x, y, width, height in pixels) round a capsule from `from` to `to`:
+// the two end spheres projected, and the box round them.
+glm::ivec4 ShadowRect(const FrameData& f, const glm::vec3& from, const glm::vec3& to,
+                      float radius) {
+  const glm::vec2 half = glm::vec2(f.size) * 0.5f;
+  // Pixels per world unit at view depth 1, across and up: the lengths of the first two rows
+  // of the view-projection (the view only turns).
+  const glm::mat4& m = f.viewProjection;
+  const glm::vec2 focal = half * glm::vec2(glm::length(glm::vec3(m[0][0], m[1][0], m[2][0])),
+                                           glm::length(glm::vec3(m[0][1], m[1][1], m[2][1])));
   glm::vec2 least(1e9f), most(-1e9f);
-  for (int i = 0; i < 8; ++i) {
-    const glm::vec3 corner(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
-    const glm::vec4 clip = f.viewProjection * glm::vec4(corner, 1.0f);
-    if (clip.w <= 1e-4f) return {0, 0, f.size.x, f.size.y};  // reaches behind the camera
-    const glm::vec2 pixel = (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * glm::vec2(f.size);
-    least = glm::min(least, pixel);
-    most = glm::max(most, pixel);
+  for (const glm::vec3& end : {from, to}) {
+    const glm::vec4 clip = f.viewProjection * glm::vec4(end, 1.0f);
+    if (clip.w <= radius) return {0, 0, f.size.x, f.size.y};  // reaches the camera
+    const glm::vec2 pixel = (glm::vec2(clip) / clip.w + 1.0f) * half;
+    const glm::vec2 reach = focal * (radius / (clip.w - radius));
+    least = glm::min(least, pixel - reach);
+    most = glm::max(most, pixel + reach);
   }
   const glm::ivec2 a = glm::clamp(glm::ivec2(glm::floor(least)) - 1, glm::ivec2(0), f.size);
   const glm::ivec2 b = glm::clamp(glm::ivec2(glm::ceil(most)) + 1, glm::ivec2(0), f.size);
@@ -131,7 +137,8 @@ void MakeFlake(Image& image) {
       const float dx = (static_cast<float>(x) + 0.5f) / kSize * 2.0f - 1.0f;
       const float dy = (static_cast<float>(y) + 0.5f) / kSize * 2.0f - 1.0f;
       const float fall = std::max(0.0f, 1.0f - (dx * dx + dy * dy));
-      image.pixels[(y * kSize + x) * 4 + 3] = static_cast<uint8_t>(std::lround(255.0f * fall * fall));
+      image.pixels[(y * kSize + x) * 4 + 3] =
+          static_cast<uint8_t>(std::lround(255.0f * fall * fall));
     }
   }
 }
@@ -147,14 +154,16 @@ RenderSystem::RenderSystem(Engine& engine)
   frame_->opaque.reserve(256);
   frame_->transparent.reserve(64);
   frame_->casters.reserve(2 * detail::kMaxShadowCasters);
-  frame_->casterRects.reserve(detail::kMaxShadowCasters);
+  frame_->shadowPasses.reserve(detail::kMaxShadowCasters);
   casterCandidates_.reserve(64);
   frame_->quadVertices.reserve(4096);
   frame_->worldBatches.reserve(64);
   frame_->screenBatches.reserve(256);
 }
 
-RenderSystem::~RenderSystem() { DetachContext(); }
+RenderSystem::~RenderSystem() {
+  DetachContext();
+}
 
 bool RenderSystem::AttachContext(RenderContext& context) {
   DetachContext();
@@ -188,26 +197,56 @@ void RenderSystem::ContextLost() {
   released_.clear();
 }
 
-void RenderSystem::AddScreenList(const DrawList* list) { AddOnce(screenLists_, list); }
-void RenderSystem::RemoveScreenList(const DrawList* list) { RemoveFrom(screenLists_, list); }
-void RenderSystem::AddWorldList(const DrawList* list) { AddOnce(worldLists_, list); }
-void RenderSystem::RemoveWorldList(const DrawList* list) { RemoveFrom(worldLists_, list); }
+void RenderSystem::AddScreenList(const DrawList* list) {
+  AddOnce(screenLists_, list);
+}
+void RenderSystem::RemoveScreenList(const DrawList* list) {
+  RemoveFrom(screenLists_, list);
+}
+void RenderSystem::AddWorldList(const DrawList* list) {
+  AddOnce(worldLists_, list);
+}
+void RenderSystem::RemoveWorldList(const DrawList* list) {
+  RemoveFrom(worldLists_, list);
+}
 
-void RenderSystem::Register(Camera& camera) { AddOnce(cameras_, &camera); }
-void RenderSystem::Unregister(Camera& camera) { RemoveFrom(cameras_, &camera); }
-void RenderSystem::Register(DirectionalLight& light) { AddOnce(lights_, &light); }
-void RenderSystem::Unregister(DirectionalLight& light) { RemoveFrom(lights_, &light); }
-void RenderSystem::Register(MeshRenderer& renderer) { AddOnce(meshRenderers_, &renderer); }
-void RenderSystem::Unregister(MeshRenderer& renderer) { RemoveFrom(meshRenderers_, &renderer); }
-void RenderSystem::Register(DynamicMesh& mesh) { AddOnce(dynamicMeshes_, &mesh); }
+void RenderSystem::Register(Camera& camera) {
+  AddOnce(cameras_, &camera);
+}
+void RenderSystem::Unregister(Camera& camera) {
+  RemoveFrom(cameras_, &camera);
+}
+void RenderSystem::Register(DirectionalLight& light) {
+  AddOnce(lights_, &light);
+}
+void RenderSystem::Unregister(DirectionalLight& light) {
+  RemoveFrom(lights_, &light);
+}
+void RenderSystem::Register(MeshRenderer& renderer) {
+  AddOnce(meshRenderers_, &renderer);
+}
+void RenderSystem::Unregister(MeshRenderer& renderer) {
+  RemoveFrom(meshRenderers_, &renderer);
+}
+void RenderSystem::Register(DynamicMesh& mesh) {
+  AddOnce(dynamicMeshes_, &mesh);
+}
 void RenderSystem::Unregister(DynamicMesh& mesh) {
   RemoveFrom(dynamicMeshes_, &mesh);
   if (gl_) released_.push_back(&mesh);
 }
-void RenderSystem::Register(LineRenderer& line) { AddOnce(lines_, &line); }
-void RenderSystem::Unregister(LineRenderer& line) { RemoveFrom(lines_, &line); }
-void RenderSystem::Register(ParticleEmitter& emitter) { AddOnce(emitters_, &emitter); }
-void RenderSystem::Unregister(ParticleEmitter& emitter) { RemoveFrom(emitters_, &emitter); }
+void RenderSystem::Register(LineRenderer& line) {
+  AddOnce(lines_, &line);
+}
+void RenderSystem::Unregister(LineRenderer& line) {
+  RemoveFrom(lines_, &line);
+}
+void RenderSystem::Register(ParticleEmitter& emitter) {
+  AddOnce(emitters_, &emitter);
+}
+void RenderSystem::Unregister(ParticleEmitter& emitter) {
+  RemoveFrom(emitters_, &emitter);
+}
 
 Camera* RenderSystem::activeCamera() const {
   for (Camera* camera : cameras_) {
@@ -270,8 +309,8 @@ void RenderSystem::BuildFrame() {
     f.ambient = ToLinear(light->ambientColor);
   } else {
     // From above, over the camera's shoulder.
-    f.toLight = glm::normalize(glm::vec3(0.0f, 1.0f, 0.0f) - 0.6f * f.cameraForward +
-                               0.3f * f.cameraRight);
+    f.toLight =
+        glm::normalize(glm::vec3(0.0f, 1.0f, 0.0f) - 0.6f * f.cameraForward + 0.3f * f.cameraRight);
     f.lightColor = glm::vec3(1.0f);
     f.ambient = ToLinear(glm::vec4(0.56f, 0.63f, 0.75f, 1.0f));
   }
@@ -288,7 +327,8 @@ void RenderSystem::AddMeshDraws() {
   casterCandidates_.clear();
   for (const MeshRenderer* r : meshRenderers_) {
     if (!r->castShadow) continue;
-    const Bounds& bounds = r->mesh ? r->mesh->bounds() : primitiveBounds_[static_cast<int>(r->primitive)];
+    const Bounds& bounds =
+        r->mesh ? r->mesh->bounds() : primitiveBounds_[static_cast<int>(r->primitive)];
     const Sphere s = WorldSphere(r->transform().localToWorld(), bounds);
     // A blob about the size of the shape: the mean of its half sizes.
     const float radius = (s.extents.x + s.extents.y + s.extents.z) / 3.0f;
@@ -296,32 +336,70 @@ void RenderSystem::AddMeshDraws() {
     casterCandidates_.push_back({r, s.center, radius, glm::distance(s.center, f.cameraPosition)});
   }
   const size_t casterCount = std::min<size_t>(casterCandidates_.size(), detail::kMaxShadowCasters);
-  std::partial_sort(casterCandidates_.begin(), casterCandidates_.begin() + casterCount,
-                    casterCandidates_.end(),
-                    [](const CasterCandidate& a, const CasterCandidate& b) { return a.distance < b.distance; });
+  std::partial_sort(
+      casterCandidates_.begin(), casterCandidates_.begin() + casterCount, casterCandidates_.end(),
+      [](const CasterCandidate& a, const CasterCandidate& b) { return a.distance < b.distance; });
   casterCandidates_.resize(casterCount);
-  // Each shadow costs its screen area; past a budget, farther casters go without.
+  // Each shadow costs its screen area; past a budget, farther casters go without. Shadows
+  // that overlap (the parts of the rider) share one pass over the box round them.
+  struct Group {
+    glm::ivec4 rect{0};
+    glm::vec4 data[2 * detail::kMaxCastersPerShadowPass];
+    int count = 0;
+  };
+  Group groups[detail::kMaxShadowCasters];
+  int groupCount = 0;
+  auto areaOf = [](const glm::ivec4& r) {
+    return static_cast<float>(r.z) * static_cast<float>(r.w);
+  };
+  auto unite = [](const glm::ivec4& a, const glm::ivec4& b) {
+    const glm::ivec2 lo = glm::min(glm::ivec2(a), glm::ivec2(b));
+    const glm::ivec2 hi =
+        glm::max(glm::ivec2(a) + glm::ivec2(a.z, a.w), glm::ivec2(b) + glm::ivec2(b.z, b.w));
+    return glm::ivec4(lo, hi - lo);
+  };
   const glm::vec3 travel = -f.toLight;
-  const float budget = kShadowAreaBudget * static_cast<float>(f.size.x) * static_cast<float>(f.size.y);
+  const float budget =
+      kShadowAreaBudget * static_cast<float>(f.size.x) * static_cast<float>(f.size.y);
   float area = 0.0f;
   for (const CasterCandidate& c : casterCandidates_) {
     const float outer = 1.3f * c.radius, inner = 0.4f * c.radius;
     const float fadeStart = 1.0f * c.radius, fadeLength = 3.0f * c.radius;
     const glm::ivec4 rect = ShadowRect(f, c.center - travel * outer,
                                        c.center + travel * (fadeStart + fadeLength), outer);
-    const float rectArea = static_cast<float>(rect.z) * static_cast<float>(rect.w);
-    if (rectArea <= 0.0f || (area > 0.0f && area + rectArea > budget)) continue;
-    area += rectArea;
-    f.casters.emplace_back(c.center, outer * outer);
-    f.casters.emplace_back(1.0f / (outer * outer - inner * inner), fadeStart, 1.0f / fadeLength, 0.8f);
-    f.casterRects.push_back(rect);
+    if (areaOf(rect) <= 0.0f) continue;
+    int join = -1;
+    float joinedArea = areaOf(rect);
+    for (int g = 0; g < groupCount; ++g) {
+      if (groups[g].count >= detail::kMaxCastersPerShadowPass) continue;
+      const float united = areaOf(unite(groups[g].rect, rect));
+      const float growth = united - areaOf(groups[g].rect);
+      if (united <= areaOf(groups[g].rect) + areaOf(rect) && growth < joinedArea) {
+        join = g;
+        joinedArea = growth;
+      }
+    }
+    if (area > 0.0f && area + joinedArea > budget) continue;
+    area += joinedArea;
+    Group& group = join >= 0 ? groups[join] : groups[groupCount++];
+    group.rect = join >= 0 ? unite(group.rect, rect) : rect;
+    group.data[2 * group.count] = glm::vec4(c.center, outer * outer);
+    group.data[2 * group.count + 1] =
+        glm::vec4(1.0f / (outer * outer - inner * inner), fadeStart, 1.0f / fadeLength, 0.8f);
+    ++group.count;
+  }
+  for (int g = 0; g < groupCount; ++g) {
+    f.shadowPasses.push_back(
+        {groups[g].rect, static_cast<int>(f.casters.size() / 2), groups[g].count});
+    f.casters.insert(f.casters.end(), groups[g].data, groups[g].data + 2 * groups[g].count);
   }
   // Full shadow leaves the sky's light only: the ratio of ambient to all light.
   f.shadowTint = glm::sqrt(f.ambient / glm::max(f.ambient + f.lightColor, glm::vec3(1e-4f)));
 
   for (const MeshRenderer* r : meshRenderers_) {
     const glm::mat4 model = r->transform().localToWorld();
-    const Bounds& bounds = r->mesh ? r->mesh->bounds() : primitiveBounds_[static_cast<int>(r->primitive)];
+    const Bounds& bounds =
+        r->mesh ? r->mesh->bounds() : primitiveBounds_[static_cast<int>(r->primitive)];
     const Sphere sphere = WorldSphere(model, bounds);
     MeshDraw d;
     if (!frustum.Sees(sphere) || !NormalMatrix(model, d.normalMatrix)) {

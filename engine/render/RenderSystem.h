@@ -29,8 +29,9 @@ class GlRenderer;
 // draw lists. Without a context (headless runs) it keeps track of what to draw and draws
 // nothing; the components and the camera projection work all the same.
 //
-// Each frame: opaque meshes (front to back in state order), the sky behind them, then
-// alpha-blended transparent meshes (back to front), lines, particles and world lists with
+// Each frame: opaque meshes (near to far), the sky behind them, the soft blob shadows of
+// the casters nearest the camera (as many as fit a share of the screen), then
+// alpha-blended transparent meshes (far to near), lines, particles and world lists with
 // depth testing, and last the screen lists in pixels (origin bottom-left, no depth).
 // Steady-state frames allocate nothing: the per-frame lists keep their capacity and the
 // GPU buffers are rewritten in place.
@@ -49,7 +50,9 @@ class RenderSystem : public System {
   bool hasContext() const { return context_ != nullptr; }
   const std::string& lastError() const { return lastError_; }
 
-  // Samples per pixel of the frame: 1 for none, up to 4 (what GL offers). Default 4.
+  // Samples per pixel of the opaque geometry: 1 for none (the default), up to what GL
+  // offers. Worth it on a GPU and for still pictures; a software rasteriser pays about
+  // twice the frame time for 4.
   void SetMultisampling(int samples) { samples_ = samples < 1 ? 1 : samples; }
 
   void Render() override;
@@ -80,7 +83,7 @@ class RenderSystem : public System {
     int meshesDrawn = 0;
     int meshesCulled = 0;
     int triangles = 0;
-    int quads = 0;      // lines, particles and draw lists
+    int quads = 0;  // lines, particles and draw lists
     int drawCalls = 0;
   };
   const FrameStats& lastFrameStats() const { return stats_; }
@@ -113,7 +116,7 @@ class RenderSystem : public System {
   std::unique_ptr<detail::GlRenderer> gl_;
   std::unique_ptr<detail::FrameData> frame_;
   std::string lastError_;
-  int samples_ = 4;
+  int samples_ = 1;
   uint64_t framesRendered_ = 0;
   FrameStats stats_;
 

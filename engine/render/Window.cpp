@@ -54,15 +54,16 @@ struct Window::Impl {
   }
   // Touch positions are fractions of the window, from the top-left.
   glm::vec2 FromTouch(float x, float y) const {
-    return {x * static_cast<float>(drawableSize.x), (1.0f - y) * static_cast<float>(drawableSize.y)};
+    return {x * static_cast<float>(drawableSize.x),
+            (1.0f - y) * static_cast<float>(drawableSize.y)};
   }
 
   bool Mine(Uint32 windowId) const { return windowId == SDL_GetWindowID(window); }
 
   int FreeFingerId() const {
     for (int id = 1;; ++id) {
-      const bool used = std::any_of(fingers.begin(), fingers.end(),
-                                    [id](const Finger& f) { return f.id == id; });
+      const bool used =
+          std::any_of(fingers.begin(), fingers.end(), [id](const Finger& f) { return f.id == id; });
       if (!used) return id;
     }
   }
@@ -233,14 +234,30 @@ void Window::Poll(double /*unscaledTime*/, std::vector<PointerEvent>& out) {
   while (SDL_PollEvent(&event)) impl_->Handle(event, out);
 }
 
-bool Window::quitRequested() const { return impl_->quit; }
-void Window::RequestQuit() { impl_->quit = true; }
-glm::ivec2 Window::windowSize() const { return impl_->windowSize; }
+bool Window::quitRequested() const {
+  return impl_->quit;
+}
+void Window::RequestQuit() {
+  impl_->quit = true;
+}
+glm::ivec2 Window::windowSize() const {
+  return impl_->windowSize;
+}
 
-GraphicsApi Window::api() const { return impl_->api; }
-void Window::MakeCurrent() { SDL_GL_MakeCurrent(impl_->window, impl_->context); }
-glm::ivec2 Window::drawableSize() const { return impl_->drawableSize; }
-bool Window::presents() const { return !impl_->offscreen; }
-void Window::Present() { SDL_GL_SwapWindow(impl_->window); }
+GraphicsApi Window::api() const {
+  return impl_->api;
+}
+void Window::MakeCurrent() {
+  SDL_GL_MakeCurrent(impl_->window, impl_->context);
+}
+glm::ivec2 Window::drawableSize() const {
+  return impl_->drawableSize;
+}
+bool Window::presents() const {
+  return !impl_->offscreen;
+}
+void Window::Present() {
+  SDL_GL_SwapWindow(impl_->window);
+}
 
 }  // namespace engine

@@ -21,8 +21,16 @@ class DynamicMesh;
 
 namespace engine::detail {
 
-// Casters nearest the camera get a shadow; the shader loops over those that reach a draw.
+// Casters nearest the camera get a shadow, as many as fit a budget of screen area.
 inline constexpr int kMaxShadowCasters = 8;
+inline constexpr int kMaxCastersPerShadowPass = 4;
+
+// One shadow pass: the casters (in FrameData::casters) whose shadows share a rectangle.
+struct ShadowPass {
+  glm::ivec4 rect{0};  // pixels: x, y, width, height
+  int first = 0;
+  int count = 0;
+};
 
 enum class MeshSource : uint8_t { Primitive, Asset, Dynamic };
 
@@ -37,7 +45,7 @@ struct MeshDraw {
   const Image* texture = nullptr;
   bool lit = true;
   bool doubleSided = false;
-  float depth = 0.0f;   // along the view direction, world units
+  float depth = 0.0f;  // along the view direction, world units
 };
 
 struct SpriteBatch {
@@ -62,8 +70,8 @@ struct FrameData {
   glm::vec3 cameraUp{0.0f, 1.0f, 0.0f};
 
   bool sky = false;
-  glm::vec3 skyTop{0.0f};     // sRGB
-  glm::vec3 skyBottom{0.0f};  // sRGB
+  glm::vec3 skyTop{0.0f};      // sRGB
+  glm::vec3 skyBottom{0.0f};   // sRGB
   glm::vec3 clearColor{0.0f};  // sRGB
 
   glm::vec3 toLight{0.0f, 1.0f, 0.0f};  // unit, towards the light
@@ -79,8 +87,8 @@ struct FrameData {
   // Two entries per caster, as the mesh shader reads them: (centre, outer radius squared),
   // (1 / (outer squared - inner squared), fade start, 1 / fade length, strength).
   std::vector<glm::vec4> casters;
-  std::vector<glm::ivec4> casterRects;  // pixels its shadow can reach: x, y, width, height
-  glm::vec3 shadowTint{0.5f};           // sRGB factor of full shadow
+  std::vector<ShadowPass> shadowPasses;
+  glm::vec3 shadowTint{0.5f};  // sRGB factor of full shadow
 
   std::vector<MeshDraw> opaque;
   std::vector<MeshDraw> transparent;
@@ -94,7 +102,7 @@ struct FrameData {
     sky = false;
     fog = false;
     casters.clear();
-    casterRects.clear();
+    shadowPasses.clear();
     opaque.clear();
     transparent.clear();
     quadVertices.clear();

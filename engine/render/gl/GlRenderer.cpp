@@ -18,7 +18,9 @@ namespace {
 constexpr uint64_t kTextureIdleFrames = 120;
 constexpr uint64_t kEvictionInterval = 60;
 
-const void* ByteOffset(size_t bytes) { return reinterpret_cast<const void*>(bytes); }
+const void* ByteOffset(size_t bytes) {
+  return reinterpret_cast<const void*>(bytes);
+}
 
 void SetMeshAttributes() {
   glEnableVertexAttribArray(0);
@@ -89,15 +91,18 @@ bool GlRenderer::BuildPrograms(std::string& error) {
     glUseProgram(m.id);
     glUniform1i(m.texture, 0);
 
-    QuadProgram& q = quads_[textured];
-    q.id = BuildProgram(api_, "quad", variants[textured], kQuadVertexShader, kQuadFragmentShader,
-                        error);
-    if (!q.id) return false;
-    q.viewProjection = glGetUniformLocation(q.id, "uViewProjection");
-    q.texture = glGetUniformLocation(q.id, "uTexture");
-    SharedLocations(q.id, q.shared);
-    glUseProgram(q.id);
-    glUniform1i(q.texture, 0);
+    for (int fog = 0; fog < 2; ++fog) {
+      const std::string defines = std::string(variants[textured]) + (fog ? "#define FOG\n" : "");
+      QuadProgram& q = quads_[fog][textured];
+      q.id = BuildProgram(api_, "quad", defines.c_str(), kQuadVertexShader, kQuadFragmentShader,
+                          error);
+      if (!q.id) return false;
+      q.viewProjection = glGetUniformLocation(q.id, "uViewProjection");
+      q.texture = glGetUniformLocation(q.id, "uTexture");
+      SharedLocations(q.id, q.shared);
+      glUseProgram(q.id);
+      glUniform1i(q.texture, 0);
+    }
   }
 
   shadow_.id = BuildProgram(api_, "shadow", "", kShadowVertexShader, kShadowFragmentShader, error);
@@ -109,7 +114,8 @@ bool GlRenderer::BuildPrograms(std::string& error) {
   shadow_.depth = glGetUniformLocation(sh, "uDepth");
   shadow_.toLight = glGetUniformLocation(sh, "uToLight");
   shadow_.tint = glGetUniformLocation(sh, "uShadowTint");
-  shadow_.caster = glGetUniformLocation(sh, "uCaster");
+  shadow_.casters = glGetUniformLocation(sh, "uCasters");
+  shadow_.casterCount = glGetUniformLocation(sh, "uCasterCount");
   SharedLocations(sh, shadow_.shared);
   glUseProgram(sh);
   glUniform1i(shadow_.depth, 1);
@@ -160,8 +166,8 @@ bool GlRenderer::Init(GraphicsApi api, std::string& error) {
 
 void GlRenderer::Release() {
   ReleaseTargets();
-  for (GLuint* program : {&meshes_[0].id, &meshes_[1].id, &shadow_.id, &sky_.id, &quads_[0].id,
-                          &quads_[1].id}) {
+  for (GLuint* program : {&meshes_[0].id, &meshes_[1].id, &shadow_.id, &sky_.id, &quads_[0][0].id,
+                          &quads_[0][1].id, &quads_[1][0].id, &quads_[1][1].id}) {
     if (*program) glDeleteProgram(*program);
     *program = 0;
   }
@@ -198,7 +204,7 @@ void GlRenderer::ReleaseMesh(GpuMesh& gpu) {
   gpu = {};
 }
 
-bool GlRenderer::StageMesh(std::span<const glm::vec3> positions, std::span<const glm::vec3> normals,
+void GlRenderer::StageMesh(std::span<const glm::vec3> positions, std::span<const glm::vec3> normals,
                            std::span<const glm::vec2> uvs, std::span<const int32_t> triangles) {
   if (normals.empty()) {
     ComputeNormals(positions, triangles, stagedNormals_);
@@ -209,8 +215,8 @@ bool GlRenderer::StageMesh(std::span<const glm::vec3> positions, std::span<const
     stagedVertices_[i] = {positions[i], normals[i], uvs.empty() ? glm::vec2(0.0f) : uvs[i]};
   }
   stagedIndices_.resize(triangles.size());
-  for (size_t i = 0; i < triangles.size(); ++i) stagedIndices_[i] = static_cast<uint32_t>(triangles[i]);
-  return true;
+  for (size_t i = 0; i < triangles.size(); ++i)
+    stagedIndices_[i] = static_cast<uint32_t>(triangles[i]);
 }
 
 void GlRenderer::UploadMesh(GpuMesh& gpu, const std::vector<GpuVertex>& vertices,
@@ -262,8 +268,8 @@ const GpuMesh* GlRenderer::Resolve(const MeshDraw& draw, Log& log) {
       DynamicEntry& entry = dynamicMeshes_[&mesh];
       if (entry.version != mesh.version()) {
         entry.version = mesh.version();
-        const std::string problem = ValidateMeshArrays(
-            mesh.vertices().size(), mesh.triangles(), mesh.normals().size(), mesh.uvs().size());
+        const std::string problem = ValidateMeshArrays(mesh.vertices().size(), mesh.triangles(),
+                                                       mesh.normals().size(), mesh.uvs().size());
         entry.valid = problem.empty();
         if (entry.valid) {
           StageMesh(mesh.vertices(), mesh.normals(), mesh.uvs(), mesh.triangles());
@@ -280,7 +286,8 @@ const GpuMesh* GlRenderer::Resolve(const MeshDraw& draw, Log& log) {
 
 GLuint GlRenderer::TextureFor(const Image* image, bool repeat) {
   if (!image) return white_;
-  const size_t bytes = static_cast<size_t>(std::max(image->width, 0)) * std::max(image->height, 0) * 4;
+  const size_t bytes =
+      static_cast<size_t>(std::max(image->width, 0)) * std::max(image->height, 0) * 4;
   if (bytes == 0 || image->pixels.size() != bytes) return white_;
 
   TextureEntry& entry = textures_[image];
@@ -293,8 +300,8 @@ GLuint GlRenderer::TextureFor(const Image* image, bool repeat) {
   glBindTexture(GL_TEXTURE_2D, entry.id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (entry.width == image->width && entry.height == image->height) {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image->width, image->height, GL_RGBA,
-                    GL_UNSIGNED_BYTE, image->pixels.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image->width, image->height, GL_RGBA, GL_UNSIGNED_BYTE,
+                    image->pixels.data());
   } else {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width, image->height, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, image->pixels.data());
@@ -472,7 +479,7 @@ void GlRenderer::DrawMeshes(const std::vector<MeshDraw>& draws, Log& log,
 }
 
 void GlRenderer::DrawShadows(const FrameData& frame, RenderSystem::FrameStats& stats) {
-  if (frame.casterRects.empty()) return;
+  if (frame.shadowPasses.empty()) return;
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
   glDisable(GL_DEPTH_TEST);
   SetShared(shadow_.id, shadow_.shared, frame, frame.fog);
@@ -492,11 +499,12 @@ void GlRenderer::DrawShadows(const FrameData& frame, RenderSystem::FrameStats& s
   glBlendFunc(GL_ZERO, GL_SRC_COLOR);
   glEnable(GL_SCISSOR_TEST);
   glBindVertexArray(emptyVao_);
-  for (size_t i = 0; i < frame.casterRects.size(); ++i) {
-    const glm::ivec4& rect = frame.casterRects[i];
-    if (rect.z <= 0 || rect.w <= 0) continue;
+  for (const ShadowPass& pass : frame.shadowPasses) {
+    const glm::ivec4& rect = pass.rect;
+    if (rect.z <= 0 || rect.w <= 0 || pass.count <= 0) continue;
     glScissor(rect.x, rect.y, rect.z, rect.w);
-    glUniform4fv(shadow_.caster, 2, glm::value_ptr(frame.casters[2 * i]));
+    glUniform4fv(shadow_.casters, 2 * pass.count, glm::value_ptr(frame.casters[2 * pass.first]));
+    glUniform1i(shadow_.casterCount, pass.count);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
   }
@@ -533,8 +541,10 @@ void GlRenderer::UploadQuads(const FrameData& frame) {
 }
 
 void GlRenderer::DrawBatches(const std::vector<SpriteBatch>& batches, const FrameData& frame,
-                             const glm::mat4& viewProjection, RenderSystem::FrameStats& stats) {
-  for (const QuadProgram& q : quads_) {
+                             const glm::mat4& viewProjection, bool world,
+                             RenderSystem::FrameStats& stats) {
+  const QuadProgram(&programs)[2] = quads_[world && frame.fog ? 1 : 0];
+  for (const QuadProgram& q : programs) {
     SetShared(q.id, q.shared, frame, false);
     glUniformMatrix4fv(q.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
   }
@@ -544,7 +554,7 @@ void GlRenderer::DrawBatches(const std::vector<SpriteBatch>& batches, const Fram
   const float span = std::max(frame.fogEnd - frame.fogStart, 1e-3f);
   for (const SpriteBatch& batch : batches) {
     if (batch.quadCount == 0) continue;
-    const QuadProgram& q = quads_[batch.image ? 1 : 0];
+    const QuadProgram& q = programs[batch.image ? 1 : 0];
     if (&q != program) {
       glUseProgram(q.id);
       program = &q;
@@ -626,7 +636,7 @@ void GlRenderer::Draw(const FrameData& frame, int samples, Log& log,
     glDepthMask(GL_FALSE);
     if (!frame.transparent.empty()) DrawMeshes(frame.transparent, log, stats);
     if (!frame.worldBatches.empty())
-      DrawBatches(frame.worldBatches, frame, frame.viewProjection, stats);
+      DrawBatches(frame.worldBatches, frame, frame.viewProjection, true, stats);
   }
 
   if (!frame.screenBatches.empty()) {
@@ -638,7 +648,7 @@ void GlRenderer::Draw(const FrameData& frame, int samples, Log& log,
     screen[0][0] = 2.0f / static_cast<float>(frame.size.x);
     screen[1][1] = 2.0f / static_cast<float>(frame.size.y);
     screen[3] = glm::vec4(-1.0f, -1.0f, 0.0f, 1.0f);
-    DrawBatches(frame.screenBatches, frame, screen, stats);
+    DrawBatches(frame.screenBatches, frame, screen, false, stats);
   }
 
   glDisable(GL_BLEND);

@@ -71,14 +71,14 @@ class GlRenderer {
   struct MeshProgram {
     GLuint id = 0;
     SharedUniforms shared;
-    GLint viewProjection = -1, model = -1, normalMatrix = -1, color = -1, texture = -1,
-          lit = -1, doubleSided = -1, toLight = -1, lightColor = -1, ambient = -1;
+    GLint viewProjection = -1, model = -1, normalMatrix = -1, color = -1, texture = -1, lit = -1,
+          doubleSided = -1, toLight = -1, lightColor = -1, ambient = -1;
   };
   struct ShadowProgram {
     GLuint id = 0;
     SharedUniforms shared;
     GLint inverseViewProjection = -1, far = -1, depthToView = -1, depth = -1, toLight = -1,
-          tint = -1, caster = -1;
+          tint = -1, casters = -1, casterCount = -1;
   };
   struct SkyProgram {
     GLuint id = 0;
@@ -119,7 +119,8 @@ class GlRenderer {
   void UploadMesh(GpuMesh& gpu, const std::vector<GpuVertex>& vertices,
                   const std::vector<uint32_t>& indices, bool dynamic);
   void ReleaseMesh(GpuMesh& gpu);
-  bool StageMesh(std::span<const glm::vec3> positions, std::span<const glm::vec3> normals,
+  // Interleaves mesh arrays into the staging buffers (normals computed when missing).
+  void StageMesh(std::span<const glm::vec3> positions, std::span<const glm::vec3> normals,
                  std::span<const glm::vec2> uvs, std::span<const int32_t> triangles);
   GLuint TextureFor(const Image* image, bool repeat);
   void EvictTextures();
@@ -127,14 +128,14 @@ class GlRenderer {
   void DrawShadows(const FrameData& frame, RenderSystem::FrameStats& stats);
   void UploadQuads(const FrameData& frame);
   void DrawBatches(const std::vector<SpriteBatch>& batches, const FrameData& frame,
-                   const glm::mat4& viewProjection, RenderSystem::FrameStats& stats);
+                   const glm::mat4& viewProjection, bool world, RenderSystem::FrameStats& stats);
 
   GraphicsApi api_ = GraphicsApi::OpenGL33;
   bool ready_ = false;
   MeshProgram meshes_[2];  // by whether textured
   ShadowProgram shadow_;
   SkyProgram sky_;
-  QuadProgram quads_[2];
+  QuadProgram quads_[2][2];  // by whether fogged (world quads), then whether textured
   GLuint emptyVao_ = 0;
   GLuint white_ = 0;
 

@@ -54,9 +54,14 @@ uniform vec3 uToLight;     // unit
 uniform vec3 uLightColor;  // linear (sRGB squared), times intensity
 uniform vec3 uAmbient;     // linear
 
-out vec4 vColor;   // sRGB, already scaled down by the fog
+// Few varyings: a software rasteriser sets up every one for every triangle.
+#ifdef TEXTURED
+out vec4 vColor;   // sRGB, scaled down by the fog
 out vec3 vFogAdd;  // the fog's share of the pixel
 out vec2 vUv;
+#else
+out vec4 vColor;   // sRGB, fog included
+#endif
 
 // A soft shoulder keeps bright snow from clipping flat.
 vec3 Shoulder(vec3 c) {
@@ -81,27 +86,33 @@ void main() {
     color.rgb = sqrt(Shoulder(albedo * (ambient + uLightColor * (wrap * wrap))));
   }
   float fog = FogAmount(world.xyz);
+#ifdef TEXTURED
   vColor = vec4(color.rgb * (1.0 - fog), color.a);
   vFogAdd = FogColorAt(gl_Position) * fog;
   vUv = aUv;
+#else
+  vColor = vec4(color.rgb * (1.0 - fog) + FogColorAt(gl_Position) * fog, color.a);
+#endif
 }
 )";
 
 const char* const kMeshFragmentShader = R"(
 in vec4 vColor;
+#ifdef TEXTURED
 in vec3 vFogAdd;
 in vec2 vUv;
-
 uniform sampler2D uTexture;
+#endif
 
 layout(location = 0) out vec4 outColor;
 
 void main() {
-  vec4 color = vColor;
 #ifdef TEXTURED
-  color *= texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));
-#endif
+  vec4 color = vColor * texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));
   outColor = vec4(color.rgb + vFogAdd, color.a);
+#else
+  outColor = vColor;
+#endif
 }
 )";
 
@@ -131,9 +142,10 @@ uniform sampler2D uDepth;
 uniform vec2 uDepthToView;  // view depth = x / (y - stored depth)
 uniform vec3 uToLight;
 uniform vec3 uShadowTint;  // what full shadow multiplies the colour by
-// (centre, outer radius squared), (1 / (outer squared - inner squared), fade start,
-// 1 / fade length, strength)
-uniform vec4 uCaster[2];
+// Two entries per caster: (centre, outer radius squared), (1 / (outer squared - inner
+// squared), fade start, 1 / fade length, strength).
+uniform vec4 uCasters[8];
+uniform int uCasterCount;
 
 layout(location = 0) out vec4 outColor;
 
@@ -142,19 +154,25 @@ void main() {
   if (depth >= 1.0) discard;  // the sky
   vec3 world = uCameraPos + vRay * (uDepthToView.x / (uDepthToView.y - depth));
 
-  vec3 toCaster = uCaster[0].xyz - world;
-  // How close the ray towards the light passes the centre (squared), and how far along.
-  float along = dot(toCaster, uToLight);
-  float miss2 = dot(toCaster, toCaster) - along * along;
-  float cover = clamp((uCaster[0].w - miss2) * uCaster[1].x, 0.0, 1.0);
-  cover *= cover * (3.0 - 2.0 * cover);
-  // Fades as the caster rises away from the surface; nothing on the light's side.
-  float fade = clamp(1.0 - (along - uCaster[1].y) * uCaster[1].z, 0.0, 1.0) * step(0.0, along);
+  float shade = 0.0;
+  for (int i = 0; i < uCasterCount; ++i) {
+    vec4 a = uCasters[2 * i];
+    vec4 b = uCasters[2 * i + 1];
+    vec3 toCaster = a.xyz - world;
+    // How close the ray towards the light passes the centre (squared), and how far along.
+    float along = dot(toCaster, uToLight);
+    float miss2 = dot(toCaster, toCaster) - along * along;
+    float cover = clamp((a.w - miss2) * b.x, 0.0, 1.0);
+    cover *= cover * (3.0 - 2.0 * cover);
+    // Fades as the caster rises away from the surface; nothing on the light's side.
+    float fade = clamp(1.0 - (along - b.y) * b.z, 0.0, 1.0) * step(0.0, along);
+    shade = max(shade, b.w * cover * fade);
+  }
   // Surfaces turned from the light are dark already: the surface's facing from the depth.
   vec3 n = normalize(cross(dFdx(world), dFdy(world)));
   if (dot(n, uCameraPos - world) < 0.0) n = -n;
   float facing = clamp(dot(n, uToLight) * 0.5 + 0.5, 0.0, 1.0);
-  float k = uCaster[1].w * cover * fade * facing * facing * (1.0 - FogAmount(world));
+  float k = shade * facing * facing * (1.0 - FogAmount(world));
   outColor = vec4(mix(vec3(1.0), uShadowTint, k), 1.0);
 }
 )";
@@ -176,6 +194,7 @@ layout(location = 0) out vec4 outColor;
 void main() { outColor = vec4(vColor, 1.0); }
 )";
 
+// Variants: TEXTURED samples the image; FOG (world quads) takes the fog.
 const char* const kQuadVertexShader = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
@@ -183,25 +202,41 @@ layout(location = 2) in vec4 aColor;
 
 uniform mat4 uViewProjection;
 
-out vec2 vUv;
 out vec4 vColor;
+#ifdef TEXTURED
+out vec2 vUv;
+#endif
+#if defined(TEXTURED) && defined(FOG)
 out vec3 vFogAdd;
+#endif
 
 void main() {
   gl_Position = uViewProjection * vec4(aPosition, 1.0);
-  float fog = FogAmount(aPosition);
+  vColor = aColor;
+#ifdef TEXTURED
   vUv = aUv;
-  vColor = vec4(aColor.rgb * (1.0 - fog), aColor.a);
+#endif
+#ifdef FOG
+  float fog = FogAmount(aPosition);
+  vColor.rgb *= 1.0 - fog;
+#ifdef TEXTURED
   vFogAdd = FogColorAt(gl_Position) * fog;
+#else
+  vColor.rgb += FogColorAt(gl_Position) * fog;
+#endif
+#endif
 }
 )";
 
 const char* const kQuadFragmentShader = R"(
-in vec2 vUv;
 in vec4 vColor;
-in vec3 vFogAdd;
-
+#ifdef TEXTURED
+in vec2 vUv;
 uniform sampler2D uTexture;
+#endif
+#if defined(TEXTURED) && defined(FOG)
+in vec3 vFogAdd;
+#endif
 
 layout(location = 0) out vec4 outColor;
 
@@ -213,7 +248,10 @@ void main() {
 #else
   vec4 color = vColor;
 #endif
-  outColor = vec4(color.rgb + vFogAdd, color.a);
+#if defined(TEXTURED) && defined(FOG)
+  color.rgb += vFogAdd;
+#endif
+  outColor = color;
 }
 )";
 

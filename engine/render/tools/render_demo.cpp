@@ -1,5 +1,7 @@
 // Renders a small snow scene offscreen and writes it as a PNG, to look at the renderer's
-// output: render_demo [out.png] [--es] [--frames N]
+// output: render_demo [out.png] [--es] [--frames N] [--window]
+// --window opens a visible window (a display is needed, Xvfb will do) instead of drawing
+// offscreen, and presents every frame.
 
 #include <cmath>
 #include <cstdio>
@@ -21,8 +23,8 @@
 
 namespace {
 
-std::unique_ptr<engine::Material> MakeMaterial(glm::vec4 color, bool lit = true,
-                                               engine::BlendMode blend = engine::BlendMode::Opaque) {
+std::unique_ptr<engine::Material> MakeMaterial(
+    glm::vec4 color, bool lit = true, engine::BlendMode blend = engine::BlendMode::Opaque) {
   auto m = std::make_unique<engine::Material>();
   m->color = color;
   m->lit = lit;
@@ -31,9 +33,9 @@ std::unique_ptr<engine::Material> MakeMaterial(glm::vec4 color, bool lit = true,
 }
 
 engine::SceneObject& Part(engine::Scene& scene, const char* name, engine::PrimitiveType type,
-                           const engine::Material* material, glm::vec3 position,
-                           glm::vec3 scale = glm::vec3(1.0f), bool shadow = false,
-                           engine::SceneObject* parent = nullptr) {
+                          const engine::Material* material, glm::vec3 position,
+                          glm::vec3 scale = glm::vec3(1.0f), bool shadow = false,
+                          engine::SceneObject* parent = nullptr) {
   auto& object = scene.CreateObject(name, parent);
   object.transform().SetLocalPosition(position);
   object.transform().SetLocalScale(scale);
@@ -58,10 +60,13 @@ engine::SceneObject& Thing(engine::Scene& scene, const char* name, engine::Primi
 int main(int argc, char** argv) {
   std::string out = "render_demo.png";
   bool es = false;
+  bool visible = false;
   int frames = 30;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--es") == 0) {
       es = true;
+    } else if (std::strcmp(argv[i], "--window") == 0) {
+      visible = true;
     } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
       frames = std::atoi(argv[++i]);
     } else {
@@ -71,7 +76,8 @@ int main(int argc, char** argv) {
 
   engine::Engine engine;
   engine::WindowOptions options;
-  options.offscreen = true;
+  options.offscreen = !visible;
+  options.vsync = false;
   options.api = es ? engine::GraphicsApiChoice::OpenGLES30 : engine::GraphicsApiChoice::OpenGL33;
   std::string error;
   auto window = engine::Window::Open(engine, options, &error);
@@ -84,6 +90,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "render_demo: %s\n", render.lastError().c_str());
     return 1;
   }
+  render.SetMultisampling(4);  // a still picture can afford smooth edges
 
   auto snow = MakeMaterial({0.96f, 0.97f, 1.0f, 1.0f});
   auto red = MakeMaterial({0.86f, 0.16f, 0.13f, 1.0f});
@@ -116,19 +123,19 @@ int main(int argc, char** argv) {
   Thing(scene, "Ground", engine::PrimitiveType::Plane, snow.get(), {0, 0, 60}, {30, 1, 30});
 
   // A rider: board, legs, body, head.
-  auto& rider = Part(scene, "Rider", engine::PrimitiveType::Capsule, jacket.get(), {0.6f, 0.8f, 1.0f},
-                      {0.7f, 0.55f, 0.7f}, true);
+  auto& rider = Part(scene, "Rider", engine::PrimitiveType::Capsule, jacket.get(),
+                     {0.6f, 0.8f, 1.0f}, {0.7f, 0.55f, 0.7f}, true);
   Part(scene, "Head", engine::PrimitiveType::Sphere, skin.get(), {0.0f, 1.35f, 0.0f},
-        {0.75f, 0.9f, 0.75f}, true, &rider);
+       {0.75f, 0.9f, 0.75f}, true, &rider);
   Part(scene, "Board", engine::PrimitiveType::Box, board.get(), {0.0f, -1.35f, 0.0f},
-        {0.5f, 0.08f, 2.4f}, true, &rider);
+       {0.5f, 0.08f, 2.4f}, true, &rider);
   rider.transform().SetLocalEulerAngles({0.0f, 20.0f, 0.0f});
   scene.Attach(rider);
 
-  Thing(scene, "Crate", engine::PrimitiveType::Box, red.get(), {-2.6f, 0.6f, 4.0f}, {1.2f, 1.2f, 1.2f},
-        true);
-  Thing(scene, "Rock", engine::PrimitiveType::Sphere, rock.get(), {3.2f, 0.3f, 6.0f}, {1.6f, 0.9f, 1.3f},
-        true);
+  Thing(scene, "Crate", engine::PrimitiveType::Box, red.get(), {-2.6f, 0.6f, 4.0f},
+        {1.2f, 1.2f, 1.2f}, true);
+  Thing(scene, "Rock", engine::PrimitiveType::Sphere, rock.get(), {3.2f, 0.3f, 6.0f},
+        {1.6f, 0.9f, 1.3f}, true);
   Thing(scene, "Ice", engine::PrimitiveType::Cylinder, glass.get(), {-1.0f, 0.5f, 8.0f},
         {0.8f, 0.5f, 0.8f});
 

@@ -14,11 +14,21 @@ using render_testing::Rgb;
 
 namespace {
 
-bool Reddish(Rgb c) { return c.r > 140 && c.g < 90 && c.b < 90; }
-bool Greenish(Rgb c) { return c.g > 110 && c.r < 90 && c.b < 90; }
-bool Blueish(Rgb c) { return c.b > 150 && c.b > c.r + 40; }
-bool Snowy(Rgb c) { return c.r > 180 && c.g > 180 && c.b > 180; }
-int Brightness(Rgb c) { return c.r + c.g + c.b; }
+bool Reddish(Rgb c) {
+  return c.r > 140 && c.g < 90 && c.b < 90;
+}
+bool Greenish(Rgb c) {
+  return c.g > 110 && c.r < 90 && c.b < 90;
+}
+bool Blueish(Rgb c) {
+  return c.b > 150 && c.b > c.r + 40;
+}
+bool Snowy(Rgb c) {
+  return c.r > 180 && c.g > 180 && c.b > 180;
+}
+int Brightness(Rgb c) {
+  return c.r + c.g + c.b;
+}
 
 glm::ivec2 Pixel(const engine::Camera& camera, glm::vec3 world) {
   const glm::vec3 s = camera.WorldToScreenPoint(world);
@@ -55,7 +65,8 @@ TEST_P(SceneTest, ALitBoxOnSnowUnderTheSky) {
   const glm::ivec2 ground = Pixel(camera, {-2, 0, -2});
   EXPECT_GT(ball.x, 180) << "the ball is right of centre";
   EXPECT_PRED1(Reddish, PixelAt(image, box.x, box.y)) << Describe(PixelAt(image, box.x, box.y));
-  EXPECT_PRED1(Greenish, PixelAt(image, ball.x, ball.y)) << Describe(PixelAt(image, ball.x, ball.y));
+  EXPECT_PRED1(Greenish, PixelAt(image, ball.x, ball.y))
+      << Describe(PixelAt(image, ball.x, ball.y));
   EXPECT_PRED1(Snowy, PixelAt(image, ground.x, ground.y))
       << Describe(PixelAt(image, ground.x, ground.y));
   // Mirrored, the ball would sit where only snow is.
@@ -131,7 +142,8 @@ TEST_F(RenderTest, WorldListsSitInTheSceneBehindNearerGeometry) {
   camera.clear = engine::CameraClear::Color;
   camera.backgroundColor = {0, 0, 0, 1};
   auto white = Colour({1, 1, 1, 1}, false);
-  AddShape(engine::PrimitiveType::Quad, white.get(), {0.5f, 0, -1}, {1, 4, 1});  // nearer, right half
+  AddShape(engine::PrimitiveType::Quad, white.get(), {0.5f, 0, -1},
+           {1, 4, 1});  // nearer, right half
 
   engine::DrawList label;
   label.Add(Rect({-1, -1}, {1, 1}, {1, 0, 0, 1}, nullptr, 2.0f));  // a world square at z = 2
@@ -167,8 +179,8 @@ TEST_F(RenderTest, DynamicMeshShowsFromBothSidesAndMovesWhenRewritten) {
   const std::vector<int32_t> facing{0, 1, 2, 0, 2, 3};
   const std::vector<int32_t> away{0, 2, 1, 0, 3, 2};  // a ribbon is seen from either side
   auto square = [&](float x) {
-    const std::vector<glm::vec3> v{{x - 0.5f, -0.5f, 0}, {x - 0.5f, 0.5f, 0}, {x + 0.5f, 0.5f, 0},
-                                   {x + 0.5f, -0.5f, 0}};
+    const std::vector<glm::vec3> v{
+        {x - 0.5f, -0.5f, 0}, {x - 0.5f, 0.5f, 0}, {x + 0.5f, 0.5f, 0}, {x + 0.5f, -0.5f, 0}};
     return v;
   };
   ASSERT_TRUE(mesh.SetData(square(-1.0f), away));
@@ -189,7 +201,7 @@ TEST_F(RenderTest, FullyFoggedGeometryMeltsIntoTheSky) {
   camera.fogStart = 5.0f;
   camera.fogEnd = 20.0f;
   auto red = Colour({1, 0, 0, 1});
-  AddShape(engine::PrimitiveType::Box, red.get(), {0, 0, 40}, {8, 8, 1});   // past the fog
+  AddShape(engine::PrimitiveType::Box, red.get(), {0, 0, 40}, {8, 8, 1});  // past the fog
   AddShape(engine::PrimitiveType::Box, red.get(), {-0.6f, 0, 3}, {0.5f, 0.5f, 0.5f});  // before it
 
   const engine::Image image = Frame();
@@ -220,7 +232,8 @@ TEST_F(RenderTest, ShadowCastersDarkenTheGroundAlongTheLight) {
   const glm::ivec2 open = Pixel(camera, {1.5f, 0, -0.4f});
   EXPECT_LT(Brightness(PixelAt(image, under.x, under.y)) + 60,
             Brightness(PixelAt(image, open.x, open.y)))
-      << Describe(PixelAt(image, under.x, under.y)) << " vs " << Describe(PixelAt(image, open.x, open.y));
+      << Describe(PixelAt(image, under.x, under.y)) << " vs "
+      << Describe(PixelAt(image, open.x, open.y));
 }
 
 TEST(ScreenshotTest, WritesTheFrameAsAnUprightPngOfTheScreenSize) {

@@ -43,11 +43,12 @@ TEST(PrimitiveTest, EveryShapeFacesOutwardWithItsStatedSize) {
     int inward = 0, againstNormals = 0;
     for (size_t i = 0; i < mesh.triangles.size(); i += 3) {
       const int a = mesh.triangles[i], b = mesh.triangles[i + 1], d = mesh.triangles[i + 2];
-      const glm::vec3 face = glm::cross(mesh.positions[b] - mesh.positions[a],
-                                        mesh.positions[d] - mesh.positions[a]);
+      const glm::vec3 face =
+          glm::cross(mesh.positions[b] - mesh.positions[a], mesh.positions[d] - mesh.positions[a]);
       const glm::vec3 centroid = (mesh.positions[a] + mesh.positions[b] + mesh.positions[d]) / 3.0f;
       if (c.closed && glm::dot(face, centroid) <= 0.0f) ++inward;
-      if (glm::dot(face, mesh.normals[a] + mesh.normals[b] + mesh.normals[d]) <= 0.0f) ++againstNormals;
+      if (glm::dot(face, mesh.normals[a] + mesh.normals[b] + mesh.normals[d]) <= 0.0f)
+        ++againstNormals;
     }
     EXPECT_EQ(inward, 0);
     EXPECT_EQ(againstNormals, 0);
@@ -76,7 +77,8 @@ TEST(MeshArraysTest, ProblemsAreNamed) {
       {3, triangle, 0, 4, "4 uvs for 3 positions"},
   };
   for (const Case& c : cases) {
-    const std::string problem = engine::ValidateMeshArrays(c.positions, c.triangles, c.normals, c.uvs);
+    const std::string problem =
+        engine::ValidateMeshArrays(c.positions, c.triangles, c.normals, c.uvs);
     if (std::string(c.problem).empty()) {
       EXPECT_EQ(problem, "");
     } else {

@@ -86,8 +86,8 @@ TEST_F(WindowTest, MouseIsPointerZeroInPixelsFromTheBottomLeft) {
   Mouse(SDL_MOUSEBUTTONUP, 150, 230);
   Mouse(SDL_MOUSEMOTION, 10, 10);
   EXPECT_THAT(Summary(Poll()), testing::ElementsAre(Seen{PointerAction::Down, 0, {100, 1080}},
-                                                     Seen{PointerAction::Drag, 0, {150, 1060}},
-                                                     Seen{PointerAction::Up, 0, {150, 1050}}));
+                                                    Seen{PointerAction::Drag, 0, {150, 1060}},
+                                                    Seen{PointerAction::Up, 0, {150, 1050}}));
 }
 
 TEST_F(WindowTest, FingersGetTheirOwnIdsAndFreedIdsComeBack) {
@@ -97,10 +97,10 @@ TEST_F(WindowTest, FingersGetTheirOwnIdsAndFreedIdsComeBack) {
   Finger(SDL_FINGERUP, 77, 0.5f, 0.25f);
   Finger(SDL_FINGERDOWN, 79, 0.0f, 1.0f);
   EXPECT_THAT(Summary(Poll()), testing::ElementsAre(Seen{PointerAction::Down, 1, {360, 960}},
-                                                     Seen{PointerAction::Down, 2, {180, 640}},
-                                                     Seen{PointerAction::Drag, 2, {540, 640}},
-                                                     Seen{PointerAction::Up, 1, {360, 960}},
-                                                     Seen{PointerAction::Down, 1, {0, 0}}));
+                                                    Seen{PointerAction::Down, 2, {180, 640}},
+                                                    Seen{PointerAction::Drag, 2, {540, 640}},
+                                                    Seen{PointerAction::Up, 1, {360, 960}},
+                                                    Seen{PointerAction::Down, 1, {0, 0}}));
 }
 
 TEST_F(WindowTest, QuitAndResizeAreNoticedWhenPolled) {
