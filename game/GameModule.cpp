@@ -11,6 +11,7 @@
 #include "game/core/data/PlayerData.h"
 #include "game/core/data/TaskData.h"
 #include "game/core/entities/Checkpoint.h"
+#include "game/core/fx/Spin.h"
 #include "game/core/entities/Level.h"
 #include "game/core/entities/Player.h"
 #include "game/core/managers/CameraManager.h"
@@ -94,6 +95,7 @@ void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
       .Add<Data::PlayerData>()
       .Add<Data::TaskData>()
       .Add<Entities::Checkpoint>()
+      .Add<FX::Spin>()
       .Add<Entities::CheckpointDetector>()
       .Add<Entities::Level>()
       .Add<Entities::Player>()
