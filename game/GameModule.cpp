@@ -9,17 +9,27 @@
 #include "game/core/data/LevelData.h"
 #include "game/core/data/LevelPackData.h"
 #include "game/core/data/PlayerData.h"
+#include "game/core/data/RandomSound.h"
 #include "game/core/data/TaskData.h"
+#include "game/core/entities/ChasingText.h"
 #include "game/core/entities/Checkpoint.h"
+#include "game/core/entities/DeathObject.h"
+#include "game/core/entities/DestroyableObject.h"
+#include "game/core/entities/DestroyableObjectDetector.h"
+#include "game/core/entities/DestroyableObjectPart.h"
+#include "game/core/entities/FinishObject.h"
 #include "game/core/fx/Spin.h"
 #include "game/core/entities/Level.h"
 #include "game/core/entities/Player.h"
+#include "game/core/entities/PlayerCollider.h"
+#include "game/core/entities/Ridge.h"
 #include "game/core/managers/CameraManager.h"
 #include "game/core/managers/GameManager.h"
 #include "game/core/managers/LevelManager.h"
 #include "game/core/managers/RaceWiring.h"
 #include "game/core/managers/TaskManager.h"
 #include "game/core/managers/TouchInputManager.h"
+#include "game/core/sound/PlayRandomSound.h"
 #include "game/core/ui/TaskNotificationText.h"
 #include "game/sdk/AnalyticsManager.h"
 #include "game/sdk/ServiceHub.h"
@@ -93,18 +103,28 @@ void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
       .Add<Data::LevelData>()
       .Add<Data::LevelPackData>()
       .Add<Data::PlayerData>()
+      .Add<Data::RandomSound>()
       .Add<Data::TaskData>()
+      .Add<Entities::ChasingText>()
       .Add<Entities::Checkpoint>()
       .Add<FX::Spin>()
       .Add<Entities::CheckpointDetector>()
+      .Add<Entities::DeathObject>()
+      .Add<Entities::DestroyableObject>()
+      .Add<Entities::DestroyableObjectDetector>()
+      .Add<Entities::DestroyableObjectPart>()
+      .Add<Entities::FinishObject>()
       .Add<Entities::Level>()
       .Add<Entities::Player>()
+      .Add<Entities::PlayerCollider>()
+      .Add<Entities::Ridge>()
       .Add<Managers::CameraManager>()
       .Add<Managers::GameManager>()
       .Add<Managers::LevelManager>()
       .Add<Managers::RaceWiring>()
       .Add<Managers::TaskManager>()
       .Add<Managers::TouchInputManager>()
+      .Add<Sound::PlayRandomSound>()
       .Add<UI::TaskNotificationText>()
       .Add<Tarnwick::Analytics::Managers::AnalyticsManager>();
 
