@@ -24,14 +24,16 @@ class RiderScenarioTest : public testing::Test {
 
   // The report of a headless run of "Test Level" with a script of tests/scenarios.
   nlohmann::json Run(const std::string& seconds, std::string* text = nullptr,
-                     const std::string& scriptName = "steer_right.json") {
+                     const std::string& scriptName = "steer_right.json",
+                     std::vector<std::string> extra = {}) {
     const std::string script =
         (std::filesystem::path(FALLLINE_SOURCE_DIR) / "tests/scenarios" / scriptName).string();
     std::ostringstream out, err;
-    const int status = engine::RunProgram(
-        {"--headless", "--scene", "Test Level", "--input", script, "--seconds", seconds, "--save",
-         (dir / "progress.db").string(), "--report", "-"},
-        program, out, err);
+    std::vector<std::string> args = {"--headless", "--scene", "Test Level", "--input", script,
+                                      "--seconds", seconds, "--save", (dir / "progress.db").string(),
+                                      "--report", "-"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const int status = engine::RunProgram(args, program, out, err);
     EXPECT_EQ(status, 0) << err.str();
     if (text) *text = out.str();
     return nlohmann::json::parse(out.str());
@@ -73,6 +75,28 @@ TEST_F(RiderScenarioTest, ARampJumpFeedsTheTasksAndTheRaceClockRuns) {
   EXPECT_NEAR(game["tasks"][0]["value"].get<float>(), game["raceTime"].get<float>(), 1e-4f);
   EXPECT_EQ(game["tasks"][1]["taskType"], "JumpCount");
   EXPECT_EQ(game["tasks"][1]["value"], 1.0);
+}
+
+TEST_F(RiderScenarioTest, StraightDownTheFirstCourseCrossesTheFinishLine) {
+  const nlohmann::json report = Run("30", nullptr, "straight_down.json");
+  EXPECT_EQ(report["game"]["state"], "Finished");
+  EXPECT_TRUE(report["game"]["rider"]["isFinished"].get<bool>());
+  EXPECT_FALSE(report["game"]["rider"]["isDead"].get<bool>());
+}
+
+TEST_F(RiderScenarioTest, OnTheSecondCourseTheRiderJumpsCollectsAndCrashesIntoATree) {
+  const nlohmann::json report = Run("18", nullptr, "straight_down.json", {"--store", "currentlevel=1"});
+  const auto& game = report["game"];
+  EXPECT_EQ(game["levelIndex"], 1);
+  EXPECT_EQ(game["state"], "Lost");
+  EXPECT_TRUE(game["rider"]["isDead"].get<bool>());
+  ASSERT_EQ(game["tasks"].size(), 3u);
+  EXPECT_EQ(game["tasks"][0]["taskType"], "CollectCheckpoints");
+  EXPECT_GE(game["tasks"][0]["value"].get<float>(), 1.0f);
+  EXPECT_EQ(game["tasks"][1]["taskType"], "AirTime");
+  EXPECT_GT(game["tasks"][1]["value"].get<float>(), 1.0f);
+  // The race clock stopped at the crash, well before the end of the run.
+  EXPECT_LT(game["raceTime"].get<float>(), 17.0f);
 }
 
 TEST_F(RiderScenarioTest, TheSameScriptGivesTheSameReportByteForByte) {

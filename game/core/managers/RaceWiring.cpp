@@ -11,6 +11,9 @@ void RaceWiring::OnCreate() {
   rider.onJump.Subscribe(&game, &GameManager::AddJumpStats);
   rider.onJumpFinished.Subscribe(&game, &GameManager::ResetJumpStats);
   rider.onPreFinishAction.Subscribe(&game, &GameManager::FinishingGame);
+  // Until the attempt flow exists: a finish or a death ends the race where it stands.
+  rider.onFinishAction.Subscribe(this, [this] { EndRace(GameManager::State::Finished); });
+  rider.onDeathAction.Subscribe(this, [this] { EndRace(GameManager::State::Lost); });
 
   LevelManager& levels = *game.levelManager;
   levels.Init();
@@ -32,6 +35,13 @@ void RaceWiring::StartRace() {
   gameManager->touchManager->onPointerDown.Unsubscribe(this, &RaceWiring::StartRace);
   gameManager->taskManager->Show();
   gameManager->ChangeState(GameManager::State::Normal);
+}
+
+void RaceWiring::EndRace(GameManager::State state) {
+  gameManager->ChangeState(state);
+  TouchInputManager& touch = *gameManager->touchManager;
+  touch.onPointerDown.Clear();
+  touch.onDragFloat.Clear();
 }
 
 void RaceWiring::OnAfterFrame() {

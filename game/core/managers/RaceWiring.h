@@ -28,6 +28,7 @@ class RaceWiring : public engine::Component {
 
  private:
   void StartRace();
+  void EndRace(GameManager::State state);
 };
 
 }  // namespace Kestrel::Core::Managers
