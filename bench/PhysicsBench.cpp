@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/AllocationCounter.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -20,51 +22,9 @@
 #include "engine/physics/Rigidbody.h"
 
 namespace {
-std::atomic<uint64_t> newCalls{0};
 std::atomic<uint64_t> mallocCalls{0};
 }  // namespace
 
-void* operator new(std::size_t size) {
-  newCalls.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  return operator new(size);
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-  newCalls.fetch_add(1, std::memory_order_relaxed);
-  const std::size_t a = static_cast<std::size_t>(align);
-  if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t align) {
-  return operator new(size, align);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
 
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 #define FALLLINE_COUNT_MALLOC 1
@@ -279,11 +239,11 @@ void RunLevel(benchmark::State& state, bool busy) {
   for (int i = 0; i < 1500; ++i) engine.Tick(kStep);
 
   const uint64_t stepsBefore = engine.time().physicsStepCount();
-  const uint64_t newsBefore = newCalls.load();
+  const uint64_t newsBefore = bench::HeapAllocations();
   const uint64_t mallocsBefore = mallocCalls.load();
   for (auto _ : state) engine.Tick(kStep);
   // Read before the counters below allocate.
-  const double news = static_cast<double>(newCalls.load() - newsBefore);
+  const double news = static_cast<double>(bench::HeapAllocations() - newsBefore);
   const double mallocs = static_cast<double>(mallocCalls.load() - mallocsBefore);
   const double steps = static_cast<double>(engine.time().physicsStepCount() - stepsBefore);
   const auto counts = engine.GetSystem<engine::PhysicsSystem>()->counts();

@@ -4,6 +4,7 @@
 //   taskset -c 0,1 env LP_NUM_THREADS=2 render_bench
 
 #include <benchmark/benchmark.h>
+#include "bench/AllocationCounter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,62 +28,6 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 
-namespace {
-std::atomic<uint64_t> allocations{0};
-}  // namespace
-
-// The replacements pair malloc with free; GCC, seeing both inlined, takes free for a
-// mismatch with new.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  const std::size_t a = static_cast<std::size_t>(align);
-  if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t align) {
-  return operator new(size, align);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -273,11 +218,11 @@ void BM_Frame(benchmark::State& state) {
   timespec cpuStart{}, cpuEnd{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuStart);
   for (auto _ : state) {
-    const uint64_t before = allocations.load(std::memory_order_relaxed);
+    const uint64_t before = bench::HeapAllocations();
     const auto start = std::chrono::steady_clock::now();
     scene.Step();
     const auto end = std::chrono::steady_clock::now();
-    allocated += allocations.load(std::memory_order_relaxed) - before;
+    allocated += bench::HeapAllocations() - before;
     ++frames;
     const double seconds = std::chrono::duration<double>(end - start).count();
     state.SetIterationTime(seconds);

@@ -14,43 +14,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "bench/AllocationCounter.h"
 
-namespace {
-
-std::atomic<uint64_t> gAllocations{0};
-
-void* CountedAllocate(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-// Every heap allocation of the benchmark binary passes through here. The array and nothrow
-// forms of the library call these.
-void* operator new(std::size_t size) {
-  return CountedAllocate(size);
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  const auto alignment = static_cast<std::size_t>(align);
-  if (void* memory = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment))
-    return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-  std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-  std::free(memory);
-}
-void operator delete(void* memory, std::align_val_t) noexcept {
-  std::free(memory);
-}
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
-  std::free(memory);
-}
 
 namespace {
 
@@ -88,13 +53,13 @@ void RunTicks(benchmark::State& state, int handlersPerComponent) {
   // The first frames run the start handlers and grow the engine's buffers.
   for (int i = 0; i < 10; ++i) engine.Tick(kFrameStep);
 
-  const uint64_t allocationsBefore = gAllocations.load(std::memory_order_relaxed);
+  const uint64_t allocationsBefore = bench::HeapAllocations();
   if (allocationsBefore == 0) {
     state.SkipWithError("the replaced operator new counted nothing while the scene was built");
     return;
   }
   for (auto _ : state) engine.Tick(kFrameStep);
-  const uint64_t allocations = gAllocations.load(std::memory_order_relaxed) - allocationsBefore;
+  const uint64_t allocations = bench::HeapAllocations() - allocationsBefore;
 
   const auto frames = static_cast<double>(state.iterations());
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;

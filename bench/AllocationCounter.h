@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+namespace bench {
+
+// Heap allocations made through operator new (every form) since the program started. The
+// benchmark binaries that link AllocationCounter.cpp replace the global operator new to
+// count them.
+uint64_t HeapAllocations();
+
+}  // namespace bench
