@@ -25,7 +25,6 @@ namespace {
 std::atomic<uint64_t> mallocCalls{0};
 }  // namespace
 
-
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 #define FALLLINE_COUNT_MALLOC 1
 // glibc lets a program supply malloc and friends; these count and pass on to glibc's own.

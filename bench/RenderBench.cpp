@@ -28,7 +28,6 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 
-
 namespace {
 
 struct BenchScene {

@@ -10,12 +10,11 @@
 #include <new>
 #include <string>
 
+#include "bench/AllocationCounter.h"
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
-#include "bench/AllocationCounter.h"
-
 
 namespace {
 

@@ -2,4 +2,6 @@
 
 #include "game/GameProgram.h"
 
-int main(int argc, char** argv) { return engine::RunProgram(argc, argv, fallline::GameProgram()); }
+int main(int argc, char** argv) {
+  return engine::RunProgram(argc, argv, fallline::GameProgram());
+}

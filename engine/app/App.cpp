@@ -10,12 +10,12 @@
 #include <optional>
 
 #include "engine/app/Options.h"
+#include "engine/app/Presentation.h"
 #include "engine/app/RunReport.h"
 #include "engine/app/ScriptedInput.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/core/Engine.h"
 #include "engine/store/Store.h"
-#include "engine/app/Presentation.h"
 
 #include <chrono>
 #include <cstdint>
@@ -159,7 +159,6 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
     reportFile.open(options.report, std::ios::binary | std::ios::trunc);
     if (!reportFile) throw UsageError(fmt::format("--report: cannot write {}", options.report));
   }
-
 
   // Set last, once nothing on the command line can be refused any more.
   for (const auto& [key, value] : options.storeValues) run.store->SetInt(key, value);

@@ -71,9 +71,15 @@ Presentation::~Presentation() {
   if (RenderSystem* render = engine_.GetSystem<RenderSystem>()) render->DetachContext();
 }
 
-bool Presentation::hasWindow() const { return window_ && window_->presents(); }
-bool Presentation::canRender() const { return window_ != nullptr; }
-bool Presentation::quitRequested() const { return window_ && window_->quitRequested(); }
+bool Presentation::hasWindow() const {
+  return window_ && window_->presents();
+}
+bool Presentation::canRender() const {
+  return window_ != nullptr;
+}
+bool Presentation::quitRequested() const {
+  return window_ && window_->quitRequested();
+}
 
 bool Presentation::SaveScreenshot(const std::filesystem::path& file) {
   RenderSystem* render = engine_.GetSystem<RenderSystem>();

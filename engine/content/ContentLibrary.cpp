@@ -11,7 +11,6 @@
 #include <set>
 #include <sstream>
 
-
 namespace engine {
 
 using nlohmann::json;
@@ -269,10 +268,12 @@ struct ContentLibrary::Impl {
         }
         if (!value.is_string()) expect(fmt::format("the content path of a {}", wanted.name));
         Asset* asset = FindAsset(value.get<std::string>());
-        if (!asset) Fail(file, pointer, fmt::format("no asset at \"{}\"", value.get<std::string>()));
+        if (!asset)
+          Fail(file, pointer, fmt::format("no asset at \"{}\"", value.get<std::string>()));
         if (!asset->GetType().IsA(wanted)) {
-          Fail(file, pointer, fmt::format("expected a {}, \"{}\" is a {}", wanted.name,
-                                          value.get<std::string>(), asset->GetType().name));
+          Fail(file, pointer,
+               fmt::format("expected a {}, \"{}\" is a {}", wanted.name, value.get<std::string>(),
+                           asset->GetType().name));
         }
         type.setAsset(field, asset);
         return;
@@ -320,7 +321,8 @@ struct ContentLibrary::Impl {
     Component& component = object.AddComponent(*type);
     doc.components.emplace_back(&component, pointer);
     if (entry.contains("enabled")) {
-      if (!entry["enabled"].is_boolean()) Fail(doc.file, pointer + "/enabled", "expected true or false");
+      if (!entry["enabled"].is_boolean())
+        Fail(doc.file, pointer + "/enabled", "expected true or false");
       component.SetEnabled(entry["enabled"].get<bool>());
     }
     DecodeFields(entry, *type, static_cast<Component*>(&component), &doc, doc.file, pointer,
@@ -369,8 +371,8 @@ struct ContentLibrary::Impl {
                            const std::string& pointer) {
     if (!entry.is_object()) Fail(doc.file, pointer, "expected an object");
     static const std::set<std::string> kObjectKeys = {
-        "name", "tag", "active", "position", "rotation", "scale", "components", "children",
-        "template", "overrides"};
+        "name",  "tag",        "active",   "position", "rotation",
+        "scale", "components", "children", "template", "overrides"};
     for (const auto& [key, value] : entry.items()) {
       if (!kObjectKeys.count(key))
         Fail(doc.file, pointer + "/" + key, fmt::format("an object has no field \"{}\"", key));
@@ -380,7 +382,8 @@ struct ContentLibrary::Impl {
     if (entry.contains("template")) {
       if (!entry["template"].is_string())
         Fail(doc.file, pointer + "/template", "expected the content path of a template");
-      const auto* source = dynamic_cast<const JsonTemplate*>(FindAsset(entry["template"].get<std::string>()));
+      const auto* source =
+          dynamic_cast<const JsonTemplate*>(FindAsset(entry["template"].get<std::string>()));
       if (!source) {
         Fail(doc.file, pointer + "/template",
              fmt::format("no template at \"{}\"", entry["template"].get<std::string>()));
@@ -392,8 +395,10 @@ struct ContentLibrary::Impl {
       }
       object = &BuildTemplate(*source, scene, parent);
       if (entry.contains("components"))
-        Fail(doc.file, pointer + "/components", "a template instance changes components through overrides");
-      if (entry.contains("overrides")) ApplyOverrides(entry["overrides"], *object, doc, pointer + "/overrides");
+        Fail(doc.file, pointer + "/components",
+             "a template instance changes components through overrides");
+      if (entry.contains("overrides"))
+        ApplyOverrides(entry["overrides"], *object, doc, pointer + "/overrides");
     } else {
       if (entry.contains("overrides"))
         Fail(doc.file, pointer + "/overrides", "overrides belong to template instances");
@@ -428,14 +433,16 @@ struct ContentLibrary::Impl {
       const std::string path = slash == std::string::npos ? "" : key.substr(0, slash);
       const std::string typeName = slash == std::string::npos ? key : key.substr(slash + 1);
       SceneObject* target = path.empty() ? &instance : instance.Find(path);
-      if (!target) Fail(doc.file, entryPointer, fmt::format("the template has no object \"{}\"", path));
+      if (!target)
+        Fail(doc.file, entryPointer, fmt::format("the template has no object \"{}\"", path));
       const TypeInfo* type = types.Find(typeName);
       if (!type || type->category != TypeCategory::Component)
         Fail(doc.file, entryPointer, fmt::format("unknown component type \"{}\"", typeName));
       Component* component = target->GetComponent(*type);
       if (!component) {
         Fail(doc.file, entryPointer,
-             fmt::format("\"{}\" has no {} component", path.empty() ? instance.name() : path, typeName));
+             fmt::format("\"{}\" has no {} component", path.empty() ? instance.name() : path,
+                         typeName));
       }
       if (!fields.is_object()) Fail(doc.file, entryPointer, "expected an object of fields");
       if (fields.contains("enabled")) {
@@ -471,7 +478,8 @@ struct ContentLibrary::Impl {
       const json& objects = document["objects"];
       if (!objects.is_array()) Fail(file, "/objects", "expected an array");
       for (size_t i = 0; i < objects.size(); ++i)
-        doc.tops.push_back(&BuildObject(objects[i], scene, nullptr, doc, fmt::format("/objects/{}", i)));
+        doc.tops.push_back(
+            &BuildObject(objects[i], scene, nullptr, doc, fmt::format("/objects/{}", i)));
     }
     ResolvePending(doc);
     return doc.tops;
@@ -484,7 +492,8 @@ struct ContentLibrary::Impl {
       throw ContentError(fmt::format("{}: no such content folder", root.string()));
     const std::string scenesFile = "scenes.json";
     if (!std::filesystem::exists(root / scenesFile))
-      throw ContentError(fmt::format("{}: missing (it lists the scenes in build order)", DisplayName(scenesFile)));
+      throw ContentError(
+          fmt::format("{}: missing (it lists the scenes in build order)", DisplayName(scenesFile)));
     const json sceneList = ParseJson(DisplayName(scenesFile), ReadFile(root / scenesFile));
     if (!sceneList.is_object() || !sceneList.contains("scenes") || !sceneList["scenes"].is_array())
       Fail(DisplayName(scenesFile), "/scenes", "expected an array of scene names");
@@ -589,7 +598,9 @@ std::unique_ptr<ContentLibrary> ContentLibrary::Load(const std::filesystem::path
   return library;
 }
 
-Asset* ContentLibrary::FindAsset(std::string_view path) const { return impl_->FindAsset(path); }
+Asset* ContentLibrary::FindAsset(std::string_view path) const {
+  return impl_->FindAsset(path);
+}
 
 std::vector<SceneObject*> ContentLibrary::BuildScene(std::string_view name, Scene& scene) {
   const auto it = impl_->scenes.find(std::string(name));

@@ -123,7 +123,9 @@ class TypeBuilder;
 
 // A type with its own static Describe(TypeBuilder<T>&), not only one inherited from a base.
 template <typename T>
-concept Described = requires(TypeBuilder<T>& builder) { T::Describe(builder); };
+concept Described = requires(TypeBuilder<T>& builder) {
+  T::Describe(builder);
+};
 
 // ---- field types -------------------------------------------------------------------------
 
@@ -191,15 +193,20 @@ FieldType MakeFieldType() {
     if constexpr (std::is_same_v<Target, SceneObject>) {
       type.kind = FieldKind::ObjectRef;
       type.setObject = [](void* f, SceneObject* o) { static_cast<F*>(f)->Reset(o); };
-      type.getObject = [](const void* f) -> SceneObject* { return static_cast<const F*>(f)->get(); };
+      type.getObject = [](const void* f) -> SceneObject* {
+        return static_cast<const F*>(f)->get();
+      };
     } else {
-      static_assert(std::is_base_of_v<Component, Target>, "Ref fields point at objects or components");
+      static_assert(std::is_base_of_v<Component, Target>,
+                    "Ref fields point at objects or components");
       type.kind = FieldKind::ComponentRef;
       type.target = [] { return &TypeOf<Target>(); };
       type.setComponent = [](void* f, Component* c) {
         static_cast<F*>(f)->Reset(dynamic_cast<Target*>(c));
       };
-      type.getComponent = [](const void* f) -> Component* { return static_cast<const F*>(f)->get(); };
+      type.getComponent = [](const void* f) -> Component* {
+        return static_cast<const F*>(f)->get();
+      };
     }
   } else if constexpr (std::is_pointer_v<F>) {
     using Target = std::remove_const_t<std::remove_pointer_t<F>>;
@@ -213,7 +220,9 @@ FieldType MakeFieldType() {
   } else if constexpr (WrapsList<F>) {
     using List = typename F::ListType;
     type = MakeFieldType<List>();
-    type.listSize = [](const void* l) { return const_cast<F*>(static_cast<const F*>(l))->items().size(); };
+    type.listSize = [](const void* l) {
+      return const_cast<F*>(static_cast<const F*>(l))->items().size();
+    };
     type.listResize = [](void* l, size_t n) { static_cast<F*>(l)->items().resize(n); };
     type.listAt = [](void* l, size_t i) -> void* { return &static_cast<F*>(l)->items()[i]; };
   } else if constexpr (IsVector<F>::value) {
@@ -300,8 +309,7 @@ class TypeBuilder {
   explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
   template <typename F, typename C>
-    requires std::is_base_of_v<C, T>
-  TypeBuilder& Field(std::string name, F C::*member) {
+  requires std::is_base_of_v<C, T> TypeBuilder& Field(std::string name, F C::*member) {
     info_.fields.push_back({std::move(name), &FieldTypeOf<F>(), [member](void* owner) -> void* {
                               return &(detail::Self<T>(owner)->*member);
                             }});
@@ -309,29 +317,25 @@ class TypeBuilder {
   }
 
   template <typename C>
-    requires std::is_base_of_v<C, T>
-  TypeBuilder& Operation(std::string name, void (C::*method)()) {
-    info_.operations.push_back({std::move(name), ArgKind::None,
-                                [method](void* owner, const Value&) {
-                                  (detail::Self<T>(owner)->*method)();
-                                }});
+  requires std::is_base_of_v<C, T> TypeBuilder& Operation(std::string name, void (C::*method)()) {
+    info_.operations.push_back(
+        {std::move(name), ArgKind::None,
+         [method](void* owner, const Value&) { (detail::Self<T>(owner)->*method)(); }});
     return *this;
   }
 
   template <typename C, typename A>
-    requires std::is_base_of_v<C, T>
-  TypeBuilder& Operation(std::string name, void (C::*method)(A)) {
-    info_.operations.push_back({std::move(name), detail::ArgKindOf<A>(),
-                                [method](void* owner, const Value& arg) {
-                                  (detail::Self<T>(owner)->*method)(detail::ArgFromValue<A>(arg));
-                                }});
+  requires std::is_base_of_v<C, T> TypeBuilder& Operation(std::string name, void (C::*method)(A)) {
+    info_.operations.push_back(
+        {std::move(name), detail::ArgKindOf<A>(), [method](void* owner, const Value& arg) {
+           (detail::Self<T>(owner)->*method)(detail::ArgFromValue<A>(arg));
+         }});
     return *this;
   }
 
   // Inherits the fields and operations of a described base type.
   template <typename B>
-    requires std::is_base_of_v<B, T>
-  TypeBuilder& Base() {
+  requires std::is_base_of_v<B, T> TypeBuilder& Base() {
     info_.base = &TypeOf<B>();
     return *this;
   }

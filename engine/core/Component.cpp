@@ -6,9 +6,15 @@
 
 namespace engine {
 
-Transform& Component::transform() const { return object_->transform(); }
-Scene& Component::scene() const { return object_->scene(); }
-Engine& Component::engine() const { return object_->scene().engine(); }
+Transform& Component::transform() const {
+  return object_->transform();
+}
+Scene& Component::scene() const {
+  return object_->scene();
+}
+Engine& Component::engine() const {
+  return object_->scene().engine();
+}
 
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
@@ -20,8 +26,12 @@ RoutineHandle Component::StartRoutine(Routine routine) {
   return engine().routines().Start(*this, std::move(routine));
 }
 
-void Component::StopRoutine(RoutineHandle handle) { engine().routines().Stop(handle); }
-void Component::StopAllRoutines() { engine().routines().StopAll(*this); }
+void Component::StopRoutine(RoutineHandle handle) {
+  engine().routines().Stop(handle);
+}
+void Component::StopAllRoutines() {
+  engine().routines().StopAll(*this);
+}
 
 void Component::CallLater(std::string_view operation, float seconds) {
   engine().routines().CallLater(*this, operation, seconds);

@@ -19,11 +19,11 @@ class Collider2D;
 struct Collision;
 
 // Inside a component class: names the type for the content and gives it its GetType.
-#define FALLLINE_COMPONENT(T)                                       \
- public:                                                            \
-  static constexpr std::string_view kTypeName = #T;                 \
-  const ::engine::TypeInfo& GetType() const override {              \
-    return ::engine::TypeOf<T>();                                   \
+#define FALLLINE_COMPONENT(T)                          \
+ public:                                               \
+  static constexpr std::string_view kTypeName = #T;    \
+  const ::engine::TypeInfo& GetType() const override { \
+    return ::engine::TypeOf<T>();                      \
   }
 
 // A behaviour attached to a scene object. The engine calls the handlers below in the order
@@ -87,9 +87,9 @@ class Component : public Tracked {
 
   SceneObject* object_ = nullptr;
   bool enabled_ = true;
-  bool live_ = false;       // enabled and active in hierarchy, as last applied
-  bool created_ = false;    // OnCreate has run
-  bool started_ = false;    // OnStart has run
+  bool live_ = false;     // enabled and active in hierarchy, as last applied
+  bool created_ = false;  // OnCreate has run
+  bool started_ = false;  // OnStart has run
   bool destroying_ = false;
 };
 

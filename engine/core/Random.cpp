@@ -35,6 +35,8 @@ float Random::Value() {
   return static_cast<float>(NextUInt() >> 8u) / 16777215.0f;
 }
 
-float Random::Range(float min, float max) { return min + (max - min) * Value(); }
+float Random::Range(float min, float max) {
+  return min + (max - min) * Value();
+}
 
 }  // namespace engine

@@ -12,7 +12,9 @@ namespace engine {
 Scene::Scene(Engine& engine, std::string name, int buildIndex)
     : engine_(engine), name_(std::move(name)), buildIndex_(buildIndex) {}
 
-Scene::~Scene() { DestroyAll(); }
+Scene::~Scene() {
+  DestroyAll();
+}
 
 SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
   objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
@@ -27,9 +29,8 @@ SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
 }
 
 void Scene::Attach(SceneObject& root) {
-  root.VisitDepthFirst(true, [](const SceneObject& o) {
-    const_cast<SceneObject&>(o).attached_ = true;
-  });
+  root.VisitDepthFirst(true,
+                       [](const SceneObject& o) { const_cast<SceneObject&>(o).attached_ = true; });
   root.RefreshLiveState();
 }
 
@@ -72,9 +73,8 @@ void Scene::DestroyAll() {
 
 void Scene::DestroyNow(SceneObject& object) {
   std::vector<SceneObject*> subtree;
-  object.VisitDepthFirst(true, [&](const SceneObject& o) {
-    subtree.push_back(const_cast<SceneObject*>(&o));
-  });
+  object.VisitDepthFirst(
+      true, [&](const SceneObject& o) { subtree.push_back(const_cast<SceneObject*>(&o)); });
   // Disable, then destroy, in hierarchy order; handlers still see the whole subtree.
   for (SceneObject* o : subtree) {
     for (auto& c : o->components_) {
@@ -185,22 +185,28 @@ void Scene::RunStarts() {
 
 // The passes capture the list length first: components added during a pass wait for the
 // next one.
-#define FALLLINE_RUN_PASS(list, handler)                                \
-  const size_t count = list.size();                                     \
-  for (size_t i = 0; i < count; ++i) {                                  \
-    Component* c = list[i];                                             \
-    if (!Callable(c)) continue;                                         \
-    if (!c->started_) {                                                 \
-      c->started_ = true;                                               \
-      Guarded(engine_, *c, "OnStart", [c] { c->OnStart(); });           \
-      if (!Callable(c)) continue;                                       \
-    }                                                                   \
-    Guarded(engine_, *c, #handler, [c] { c->handler(); });              \
+#define FALLLINE_RUN_PASS(list, handler)                      \
+  const size_t count = list.size();                           \
+  for (size_t i = 0; i < count; ++i) {                        \
+    Component* c = list[i];                                   \
+    if (!Callable(c)) continue;                               \
+    if (!c->started_) {                                       \
+      c->started_ = true;                                     \
+      Guarded(engine_, *c, "OnStart", [c] { c->OnStart(); }); \
+      if (!Callable(c)) continue;                             \
+    }                                                         \
+    Guarded(engine_, *c, #handler, [c] { c->handler(); });    \
   }
 
-void Scene::RunPhysicsStep() { FALLLINE_RUN_PASS(physicsList_, OnPhysicsStep) }
-void Scene::RunFrame() { FALLLINE_RUN_PASS(frameList_, OnFrame) }
-void Scene::RunAfterFrame() { FALLLINE_RUN_PASS(afterFrameList_, OnAfterFrame) }
+void Scene::RunPhysicsStep() {
+  FALLLINE_RUN_PASS(physicsList_, OnPhysicsStep)
+}
+void Scene::RunFrame() {
+  FALLLINE_RUN_PASS(frameList_, OnFrame)
+}
+void Scene::RunAfterFrame() {
+  FALLLINE_RUN_PASS(afterFrameList_, OnAfterFrame)
+}
 
 #undef FALLLINE_RUN_PASS
 

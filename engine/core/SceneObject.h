@@ -111,7 +111,9 @@ class SceneObject : public Tracked {
 
   void ApplyLiveState(bool parentLive);
   // Whether the parent chain lets this object live: attached and active above it.
-  bool ParentLive() const { return parent_ ? parent_->attached_ && parent_->activeInHierarchy() : true; }
+  bool ParentLive() const {
+    return parent_ ? parent_->attached_ && parent_->activeInHierarchy() : true;
+  }
   void RefreshLiveState() { ApplyLiveState(ParentLive()); }
 
   Scene& scene_;

@@ -53,9 +53,15 @@ void Transform::SetPositionAndRotation(const glm::vec3& position, const glm::qua
   SetRotation(rotation);
 }
 
-glm::vec3 Transform::right() const { return rotation() * glm::vec3(1.0f, 0.0f, 0.0f); }
-glm::vec3 Transform::up() const { return rotation() * glm::vec3(0.0f, 1.0f, 0.0f); }
-glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0.0f, 0.0f, 1.0f); }
+glm::vec3 Transform::right() const {
+  return rotation() * glm::vec3(1.0f, 0.0f, 0.0f);
+}
+glm::vec3 Transform::up() const {
+  return rotation() * glm::vec3(0.0f, 1.0f, 0.0f);
+}
+glm::vec3 Transform::forward() const {
+  return rotation() * glm::vec3(0.0f, 0.0f, 1.0f);
+}
 
 glm::mat4 Transform::localToWorld() const {
   glm::mat4 m = glm::translate(glm::mat4(1.0f), position()) * glm::mat4_cast(rotation());

@@ -107,14 +107,24 @@ struct Wait {
 
 // Resumes in the first frame whose scaled time has advanced by `seconds` (never in the
 // frame the wait began). With time scale 0 it waits until the game runs again.
-inline Wait WaitSeconds(float seconds) { return {WaitKind::ScaledSeconds, seconds}; }
+inline Wait WaitSeconds(float seconds) {
+  return {WaitKind::ScaledSeconds, seconds};
+}
 // The same on unscaled time: unaffected by the time scale.
-inline Wait WaitRealSeconds(float seconds) { return {WaitKind::RealSeconds, seconds}; }
+inline Wait WaitRealSeconds(float seconds) {
+  return {WaitKind::RealSeconds, seconds};
+}
 // Resumes in the next frame's routine pass.
-inline Wait NextFrame() { return {WaitKind::NextFrame, 0.0}; }
+inline Wait NextFrame() {
+  return {WaitKind::NextFrame, 0.0};
+}
 // Resumes after this frame's rendering, before the frame ends.
-inline Wait EndOfFrame() { return {WaitKind::EndOfFrame, 0.0}; }
+inline Wait EndOfFrame() {
+  return {WaitKind::EndOfFrame, 0.0};
+}
 // Resumes right after the next simulated physics step and its contact notifications.
-inline Wait NextPhysicsStep() { return {WaitKind::PhysicsStep, 0.0}; }
+inline Wait NextPhysicsStep() {
+  return {WaitKind::PhysicsStep, 0.0};
+}
 
 }  // namespace engine

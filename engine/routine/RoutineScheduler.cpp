@@ -13,7 +13,9 @@ namespace {
 constexpr double kTimeEpsilon = 1e-9;
 }  // namespace
 
-RoutineScheduler::~RoutineScheduler() { Clear(); }
+RoutineScheduler::~RoutineScheduler() {
+  Clear();
+}
 
 RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
   Routine::Handle root = routine.Release();
@@ -142,10 +144,14 @@ void RoutineScheduler::ResumeFrameWaits() {
   ResumePass([&](const RoutineState& s) {
     if (s.requestFrame >= frame) return false;
     switch (s.wait) {
-      case WaitKind::NextFrame: return true;
-      case WaitKind::ScaledSeconds: return now + kTimeEpsilon >= s.wakeAt;
-      case WaitKind::RealSeconds: return realNow + kTimeEpsilon >= s.wakeAt;
-      default: return false;
+      case WaitKind::NextFrame:
+        return true;
+      case WaitKind::ScaledSeconds:
+        return now + kTimeEpsilon >= s.wakeAt;
+      case WaitKind::RealSeconds:
+        return realNow + kTimeEpsilon >= s.wakeAt;
+      default:
+        return false;
     }
   });
 }
@@ -187,9 +193,8 @@ void RoutineScheduler::Sweep() {
   // Destroying a coroutine frame runs its destructors, which may stop further routines:
   // take the finished entries out first.
   std::vector<Entry> finished;
-  auto split = std::stable_partition(entries_.begin(), entries_.end(), [](const Entry& e) {
-    return !e.stopped && !e.state->done;
-  });
+  auto split = std::stable_partition(entries_.begin(), entries_.end(),
+                                     [](const Entry& e) { return !e.stopped && !e.state->done; });
   if (split == entries_.end()) return;
   finished.assign(std::make_move_iterator(split), std::make_move_iterator(entries_.end()));
   entries_.erase(split, entries_.end());

@@ -26,8 +26,8 @@ void AnalyticsManager::LevelFail(engine::Engine& engine, int32_t level, int32_t 
 
 void AnalyticsManager::SetTaskCompleted(engine::Engine& engine, int32_t level, int32_t taskId) {
   engine.log().Info("Level {} task {} completed", level, taskId);
-  engine.RequireSystem<ServiceHub>().AnalyticsDesignEvent(fmt::format("Level{}:Task{}", level, taskId),
-                                                          0.0f);
+  engine.RequireSystem<ServiceHub>().AnalyticsDesignEvent(
+      fmt::format("Level{}:Task{}", level, taskId), 0.0f);
 }
 
 }  // namespace Tarnwick::Analytics::Managers

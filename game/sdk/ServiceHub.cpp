@@ -24,7 +24,9 @@ Outbox::Outbox(const std::filesystem::path& file) {
                nullptr, nullptr, nullptr);
 }
 
-Outbox::~Outbox() { sqlite3_close(db_); }
+Outbox::~Outbox() {
+  sqlite3_close(db_);
+}
 
 void Outbox::Append(const ServiceEvent& event) {
   sqlite3_stmt* insert = nullptr;
@@ -74,7 +76,9 @@ void ServiceHub::Record(ServiceEvent event, bool analytics) {
   calls_.push_back(std::move(event));
 }
 
-void ServiceHub::PublisherGameStart() { Record({"publisher", "GameStart", 0, 0, "", 0.0f}, true); }
+void ServiceHub::PublisherGameStart() {
+  Record({"publisher", "GameStart", 0, 0, "", 0.0f}, true);
+}
 
 void ServiceHub::PublisherLevelStart(int32_t level, int32_t attempt) {
   Record({"publisher", "LevelStart", level, attempt, "", 0.0f}, true);
@@ -88,7 +92,9 @@ void ServiceHub::PublisherLevelFail(int32_t level, int32_t attempt) {
   Record({"publisher", "LevelFail", level, attempt, "", 0.0f}, true);
 }
 
-void ServiceHub::AnalyticsInitialize() { Record({"analytics", "Init", 0, 0, "", 0.0f}, false); }
+void ServiceHub::AnalyticsInitialize() {
+  Record({"analytics", "Init", 0, 0, "", 0.0f}, false);
+}
 
 void ServiceHub::AnalyticsDesignEvent(const std::string& id, float value) {
   Record({"analytics", "Design", 0, 0, id, value}, true);
@@ -102,8 +108,12 @@ void ServiceHub::AttributionStart(const std::string& appToken, bool production, 
   Record({"attribution", "Start", logLevel, 0, appToken, 0.0f}, false);
 }
 
-void ServiceHub::AdMediationInitialize() { Record({"adMediation", "Init", 0, 0, "", 0.0f}, false); }
+void ServiceHub::AdMediationInitialize() {
+  Record({"adMediation", "Init", 0, 0, "", 0.0f}, false);
+}
 
-void ServiceHub::SocialInitialize() { Record({"social", "Init", 0, 0, "", 0.0f}, false); }
+void ServiceHub::SocialInitialize() {
+  Record({"social", "Init", 0, 0, "", 0.0f}, false);
+}
 
 }  // namespace Tarnwick::SDK

@@ -15,7 +15,8 @@ namespace {
 class RiderScenarioTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fallline-scenario-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "fallline-scenario-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
     program = fallline::GameProgram();
@@ -29,9 +30,10 @@ class RiderScenarioTest : public testing::Test {
     const std::string script =
         (std::filesystem::path(FALLLINE_SOURCE_DIR) / "tests/scenarios" / scriptName).string();
     std::ostringstream out, err;
-    std::vector<std::string> args = {"--headless", "--scene", "Test Level", "--input", script,
-                                      "--seconds", seconds, "--save", (dir / "progress.db").string(),
-                                      "--report", "-"};
+    std::vector<std::string> args = {"--headless", "--scene", "Test Level",
+                                     "--input",    script,    "--seconds",
+                                     seconds,      "--save",  (dir / "progress.db").string(),
+                                     "--report",   "-"};
     args.insert(args.end(), extra.begin(), extra.end());
     const int status = engine::RunProgram(args, program, out, err);
     EXPECT_EQ(status, 0) << err.str();
@@ -60,7 +62,8 @@ TEST_F(RiderScenarioTest, TheRiderWaitsForTheFirstTouchThenSteersAsTheDragsAsk) 
   // Then 180 px right of that: the board points the other way and the rider swings back.
   const nlohmann::json back = Run("9");
   EXPECT_LT(back["game"]["rider"]["angle"].get<float>(), 0.0f);
-  EXPECT_LT(back["game"]["rider"]["position"][1].get<float>(), rider["position"][1].get<float>() - 40.0f);
+  EXPECT_LT(back["game"]["rider"]["position"][1].get<float>(),
+            rider["position"][1].get<float>() - 40.0f);
   EXPECT_EQ(back["game"]["levelIndex"], 0);
   EXPECT_EQ(back["game"]["attempt"], 1);
 }
@@ -85,7 +88,8 @@ TEST_F(RiderScenarioTest, StraightDownTheFirstCourseCrossesTheFinishLine) {
 }
 
 TEST_F(RiderScenarioTest, OnTheSecondCourseTheRiderJumpsCollectsAndCrashesIntoATree) {
-  const nlohmann::json report = Run("18", nullptr, "straight_down.json", {"--store", "currentlevel=1"});
+  const nlohmann::json report =
+      Run("18", nullptr, "straight_down.json", {"--store", "currentlevel=1"});
   const auto& game = report["game"];
   EXPECT_EQ(game["levelIndex"], 1);
   EXPECT_EQ(game["state"], "Lost");

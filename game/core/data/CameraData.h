@@ -15,10 +15,10 @@ class CameraData : public engine::Asset {
  public:
   enum class Axis : int32_t { x = 0, y = 1, z = 2 };
 
-  glm::vec3 startScenePoint{0.0f};    // the sky point
+  glm::vec3 startScenePoint{0.0f};      // the sky point
   float startSceneMoveDuration = 0.0f;  // seconds of each flight (and of the screen waits)
-  glm::vec3 offsetPoint{0.0f};        // constant offset from the followed point
-  glm::vec3 directionOffset{0.0f};    // amplitude of the angle-dependent offset, per axis
+  glm::vec3 offsetPoint{0.0f};          // constant offset from the followed point
+  glm::vec3 directionOffset{0.0f};      // amplitude of the angle-dependent offset, per axis
   Axis directionOffsetSinAxis = Axis::x;
   Axis directionOffsetCosAxis = Axis::x;
   float directionOffsetSpeed = 0.0f;  // share of the gap closed per frame, 0-1

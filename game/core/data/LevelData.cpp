@@ -16,14 +16,22 @@ engine::EnumInfo DescribeEnum(LevelTask::Type*) {
 
 const char* ToString(LevelTask::Type type) {
   switch (type) {
-    case LevelTask::Type::None: return "None";
-    case LevelTask::Type::CollectCheckpoints: return "CollectCheckpoints";
-    case LevelTask::Type::AirTime: return "AirTime";
-    case LevelTask::Type::JumpCount: return "JumpCount";
-    case LevelTask::Type::JumpDistance: return "JumpDistance";
-    case LevelTask::Type::Glide: return "Glide";
-    case LevelTask::Type::FinishTime: return "FinishTime";
-    case LevelTask::Type::FinishLevel: return "FinishLevel";
+    case LevelTask::Type::None:
+      return "None";
+    case LevelTask::Type::CollectCheckpoints:
+      return "CollectCheckpoints";
+    case LevelTask::Type::AirTime:
+      return "AirTime";
+    case LevelTask::Type::JumpCount:
+      return "JumpCount";
+    case LevelTask::Type::JumpDistance:
+      return "JumpDistance";
+    case LevelTask::Type::Glide:
+      return "Glide";
+    case LevelTask::Type::FinishTime:
+      return "FinishTime";
+    case LevelTask::Type::FinishLevel:
+      return "FinishLevel";
   }
   return "None";
 }

@@ -12,7 +12,7 @@ class LevelPackData : public engine::Asset {
   FALLLINE_ASSET(LevelPackData)
 
  public:
-  std::string packName;  // carried; the menu shows the asset's own name
+  std::string packName;                   // carried; the menu shows the asset's own name
   std::vector<engine::Template*> levels;  // templates whose root has a Level
 
   static void Describe(engine::TypeBuilder<LevelPackData>& t) {

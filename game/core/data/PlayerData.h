@@ -29,7 +29,7 @@ class PlayerData : public engine::Asset {
   float checkpointPointerMinScale = 0.0f;
   float checkpointPointerMaxScale = 0.0f;
   float checkpointPointerMaxCount = 0.0f;
-  float sensitivity = 1.0f;  // degrees of board angle per pixel of drag
+  float sensitivity = 1.0f;            // degrees of board angle per pixel of drag
   float particlesBaseEmission = 0.0f;  // snow per side at full speed, particles per second
   float particlesMaxEmission = 0.0f;   // snow on the braking side
   glm::vec2 boardSize{0.0f};           // board footprint, world units

@@ -64,7 +64,8 @@ engine::EnumInfo DescribeEnum(CheckpointDetector::Type*) {
 }
 
 void CheckpointDetector::Describe(engine::TypeBuilder<CheckpointDetector>& t) {
-  t.Field("_player", &CheckpointDetector::_player).Field("_colliderType", &CheckpointDetector::_colliderType);
+  t.Field("_player", &CheckpointDetector::_player)
+      .Field("_colliderType", &CheckpointDetector::_colliderType);
 }
 
 void CheckpointDetector::OnTriggerBegin(engine::Collider& other) {

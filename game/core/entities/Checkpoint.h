@@ -63,7 +63,9 @@ class CheckpointDetector : public engine::Component {
   void OnTriggerBegin(engine::Collider& other) override;
   void OnTriggerEnd(engine::Collider& other) override;
 
-  std::string CheckContent() const override { return _player ? "" : "CheckpointDetector needs _player"; }
+  std::string CheckContent() const override {
+    return _player ? "" : "CheckpointDetector needs _player";
+  }
 
   static void Describe(engine::TypeBuilder<CheckpointDetector>& t);
 };

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "engine/core/Callback.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/PhysicsMaterial.h"
 #include "engine/core/Component.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsMaterial.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/core/data/PlayerData.h"
 

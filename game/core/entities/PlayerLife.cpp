@@ -53,7 +53,8 @@ void Player::TurnOnRagdollPhysics() {
   for (const auto& part : _boardman)
     if (engine::SceneObject* object = part.get()) object->SetActive(false);
   if (engine::SceneObject* board = _board.get()) {
-    if (auto* collider = board->GetComponent<engine::Collider>()) collider->SetMaterial(_boardDeathMaterial);
+    if (auto* collider = board->GetComponent<engine::Collider>())
+      collider->SetMaterial(_boardDeathMaterial);
   }
 }
 
@@ -66,7 +67,8 @@ engine::Routine Player::AddForceToRagdoll(glm::vec3 direction) {
   while (true) {
     for (const auto& ref : bodies) {
       engine::Rigidbody* body = ref.get();
-      if (body && glm::length(body->velocity()) < limit) body->AddForce(direction, engine::ForceMode::Force);
+      if (body && glm::length(body->velocity()) < limit)
+        body->AddForce(direction, engine::ForceMode::Force);
     }
     co_await engine::NextPhysicsStep();
   }
@@ -77,17 +79,22 @@ void Player::Finish() {
   onFinishAction.Raise();
 }
 
-void Player::PreFinish() { onPreFinishAction.Raise(); }
+void Player::PreFinish() {
+  onPreFinishAction.Raise();
+}
 
 void Player::Lose() {
   if (!isFinished_) onDeathAction.Raise();
 }
 
 void Player::AddCheckpoint(engine::Transform* checkpoint) {
-  if (checkpoint && checkpoint->position().y < transform().position().y) onCheckpointDetect.Raise(checkpoint);
+  if (checkpoint && checkpoint->position().y < transform().position().y)
+    onCheckpointDetect.Raise(checkpoint);
 }
 
-void Player::RemoveCheckpoint(engine::Transform* checkpoint) { onCheckpointUndetect.Raise(checkpoint); }
+void Player::RemoveCheckpoint(engine::Transform* checkpoint) {
+  onCheckpointUndetect.Raise(checkpoint);
+}
 
 void Player::PickupCheckpoint(engine::Transform* checkpointTransform) {
   onPickupCheckpoint.Raise();
@@ -100,7 +107,8 @@ engine::Transform* Player::UpdateDetectedCheckpoints() {
   // later design that fills it gets the nearest checkpoint ahead.
   if (detectedCheckpoints_.empty()) return nullptr;
   const glm::vec3 here = transform().position();
-  std::erase_if(detectedCheckpoints_, [&](const engine::Transform* t) { return t->position().y >= here.y; });
+  std::erase_if(detectedCheckpoints_,
+                [&](const engine::Transform* t) { return t->position().y >= here.y; });
   engine::Transform* nearest = nullptr;
   float best = 0.0f;
   for (engine::Transform* t : detectedCheckpoints_) {
@@ -120,7 +128,8 @@ void Player::Reset() {
   _rigidbody->SetAngularVelocity(glm::vec3(0.0f));
   _prevDelta = 0.0f;
   _angle = 0.0f;
-  if (engine::SceneObject* board = _board.get()) board->transform().SetLocalRotation(glm::quat(1, 0, 0, 0));
+  if (engine::SceneObject* board = _board.get())
+    board->transform().SetLocalRotation(glm::quat(1, 0, 0, 0));
   const std::vector<engine::Rigidbody*> bodies = RagdollBodies();
   for (size_t i = 0; i < bodies.size() && i < _ragdollPositions.size(); ++i) {
     engine::Transform& t = bodies[i]->transform();

@@ -36,11 +36,14 @@ std::string Player::CheckContent() const {
   return {};
 }
 
-float Player::speed() const { return _rigidbody ? glm::length(_rigidbody->velocity()) : 0.0f; }
+float Player::speed() const {
+  return _rigidbody ? glm::length(_rigidbody->velocity()) : 0.0f;
+}
 
 void Player::SetSpeedVectorFromAngle() {
   const float r = _angle * kDegToRad;
-  _speedVector = glm::vec3(_playerData->maxSpeed * std::sin(r), -_playerData->maxSpeed * std::cos(r), 0.0f);
+  _speedVector =
+      glm::vec3(_playerData->maxSpeed * std::sin(r), -_playerData->maxSpeed * std::cos(r), 0.0f);
 }
 
 void Player::ChangeAngle(float delta) {
@@ -54,15 +57,17 @@ void Player::ChangeAngle(float delta) {
   _prevDelta = -scaled;
 }
 
-void Player::ResetAngle() { _prevDelta = 0.0f; }
+void Player::ResetAngle() {
+  _prevDelta = 0.0f;
+}
 
 void Player::Jump(bool /*isOnRidge*/) {
   if (_isJumping) return;
-  const float impulse = _playerData->maxJumpSpeed * glm::length(_currentSpeedVector) / _playerData->maxSpeed;
+  const float impulse =
+      _playerData->maxJumpSpeed * glm::length(_currentSpeedVector) / _playerData->maxSpeed;
   _rigidbody->AddForce(glm::vec3(0.0f, 0.0f, 1.0f) * impulse, engine::ForceMode::Impulse);
   _turnOffVelocity = true;
 }
-
 
 void Player::OnPhysicsStep() {
   UpdateVelocity();
@@ -72,7 +77,8 @@ void Player::OnPhysicsStep() {
 void Player::UpdateVelocity() {
   const glm::vec3 velocity = _rigidbody->velocity();
   const float maxSpeed = _playerData->maxSpeed;
-  if (velocity.x * velocity.x + velocity.y * velocity.y < maxSpeed * maxSpeed) CalculateNewVelocity(velocity);
+  if (velocity.x * velocity.x + velocity.y * velocity.y < maxSpeed * maxSpeed)
+    CalculateNewVelocity(velocity);
 }
 
 namespace {
@@ -102,8 +108,9 @@ void Player::CalculateNewVelocity(const glm::vec3& velocity) {
   if (_prevJumping) onJumpFinished.Raise();
   // 6-8.
   const float c = std::cos(_angle * kDegToRad);
-  const float turnFactor =
-      std::max(1.0f - std::abs(_turnVelocityCoefficient / 30.0f) * (1.0f - _playerData->speedTurningCoefficient), 0.0f);
+  const float turnFactor = std::max(1.0f - std::abs(_turnVelocityCoefficient / 30.0f) *
+                                               (1.0f - _playerData->speedTurningCoefficient),
+                                    0.0f);
   _turnVelocityCoefficient = _turnVelocityCoefficient + (0.0f - _turnVelocityCoefficient) * 0.25f;
   // 9.
   if (_isDead) _speedVector = glm::vec3(0.0f);
@@ -111,8 +118,9 @@ void Player::CalculateNewVelocity(const glm::vec3& velocity) {
   if (!_turnOffVelocity) {
     _currentSpeedVector.x *= turnFactor;
     _currentSpeedVector.y *= turnFactor;
-    const float k = (c * _playerData->speedToAngleCoefficient + (1.0f - _playerData->speedToAngleCoefficient)) *
-                    _playerData->accelarationCoefficient;
+    const float k =
+        (c * _playerData->speedToAngleCoefficient + (1.0f - _playerData->speedToAngleCoefficient)) *
+        _playerData->accelarationCoefficient;
     _currentSpeedVector.x = _currentSpeedVector.x + (_speedVector.x - _currentSpeedVector.x) * k;
     _currentSpeedVector.y = _currentSpeedVector.y + (_speedVector.y - _currentSpeedVector.y) * k;
   }

@@ -10,7 +10,9 @@
 namespace Kestrel::Core::Managers {
 
 namespace {
-bool IsAxis(int32_t axis) { return axis >= 0 && axis <= 2; }
+bool IsAxis(int32_t axis) {
+  return axis >= 0 && axis <= 2;
+}
 }  // namespace
 
 std::string CameraManager::CheckContent() const {
@@ -36,7 +38,9 @@ void CameraManager::SetTargetFlagsOn(const std::vector<int32_t>& axes) {
     if (IsAxis(axis)) *flags[axis] = true;
 }
 
-void CameraManager::SetFixedPosition(const glm::vec3& value) { _fixedValues = value; }
+void CameraManager::SetFixedPosition(const glm::vec3& value) {
+  _fixedValues = value;
+}
 
 void CameraManager::SetFixedPosition(const glm::vec3& value, bool useX, bool useY, bool useZ) {
   _fixedValues = value;
@@ -61,7 +65,8 @@ void CameraManager::SetFixedFlags(bool useX, bool useY, bool useZ) {
 glm::vec3 CameraManager::GetRotatedDirectionVector() const {
   const auto sinAxis = static_cast<int32_t>(_cameraData->directionOffsetSinAxis);
   const auto cosAxis = static_cast<int32_t>(_cameraData->directionOffsetCosAxis);
-  if (sinAxis == cosAxis) throw std::runtime_error("Invalid sine and cosine axis for direction vector");
+  if (sinAxis == cosAxis)
+    throw std::runtime_error("Invalid sine and cosine axis for direction vector");
   const float radians = _angle * (3.14159265358979f / 180.0f);
   glm::vec3 v(0.0f);
   if (IsAxis(sinAxis)) v[sinAxis] += std::sin(radians) * _cameraData->directionOffset[sinAxis];
@@ -99,7 +104,9 @@ void CameraManager::FlyTo(const glm::vec3& destination) {
       .RealTime();
 }
 
-void CameraManager::MoveToSky() { FlyTo(_cameraData->startScenePoint); }
+void CameraManager::MoveToSky() {
+  FlyTo(_cameraData->startScenePoint);
+}
 
 void CameraManager::MoveToStart(const glm::vec3& player) {
   _camera->transform().SetPosition(_cameraData->startScenePoint);

@@ -8,19 +8,31 @@ using Data::LevelTask;
 
 engine::EnumInfo DescribeEnum(GameManager::State*) {
   return {"GameManager.State",
-          {{"None", 0}, {"Start", 1}, {"Normal", 2}, {"Finished", 3}, {"Finishing", 4}, {"Lost", 5},
+          {{"None", 0},
+           {"Start", 1},
+           {"Normal", 2},
+           {"Finished", 3},
+           {"Finishing", 4},
+           {"Lost", 5},
            {"Reset", 6}}};
 }
 
 const char* ToString(GameManager::State state) {
   switch (state) {
-    case GameManager::State::None: return "None";
-    case GameManager::State::Start: return "Start";
-    case GameManager::State::Normal: return "Normal";
-    case GameManager::State::Finished: return "Finished";
-    case GameManager::State::Finishing: return "Finishing";
-    case GameManager::State::Lost: return "Lost";
-    case GameManager::State::Reset: return "Reset";
+    case GameManager::State::None:
+      return "None";
+    case GameManager::State::Start:
+      return "Start";
+    case GameManager::State::Normal:
+      return "Normal";
+    case GameManager::State::Finished:
+      return "Finished";
+    case GameManager::State::Finishing:
+      return "Finishing";
+    case GameManager::State::Lost:
+      return "Lost";
+    case GameManager::State::Reset:
+      return "Reset";
   }
   return "Unknown";
 }
@@ -28,7 +40,8 @@ const char* ToString(GameManager::State state) {
 std::string GameManager::CheckContent() const {
   if (!touchManager || !levelManager || !cameraManager || !taskManager || !player)
     return "GameManager needs touchManager, levelManager, cameraManager, taskManager and player";
-  if (!mainData || !cameraData || !taskData) return "GameManager needs mainData, cameraData and taskData";
+  if (!mainData || !cameraData || !taskData)
+    return "GameManager needs mainData, cameraData and taskData";
   return {};
 }
 
@@ -76,7 +89,9 @@ void GameManager::SetupCacheLimits() {
   _jumpDistanceCache = _jumpDistanceLimit;
 }
 
-void GameManager::AddCheckpoint() { taskManager->IncreaseValue(LevelTask::Type::CollectCheckpoints, 1.0f); }
+void GameManager::AddCheckpoint() {
+  taskManager->IncreaseValue(LevelTask::Type::CollectCheckpoints, 1.0f);
+}
 
 void GameManager::AddJumpStats(float distance) {
   const float step = engine().time().physicsStep();

@@ -75,7 +75,7 @@ class GameManager : public engine::Component {
   bool _isDead = false;
   bool _isLoading = false;
   float _isFinishingY = 0.0f;
-  float _raceTime = 0.0f;          // seconds, counted in physics steps
+  float _raceTime = 0.0f;           // seconds, counted in physics steps
   float _jumpDistanceLimit = 0.0f;  // world units a jump must cover to count
   float _jumpDistanceCache = 0.0f;  // still to cover in this jump; 0 once it counts
   float _jumpAirTimeLimit = 0.0f;   // seconds a jump must last to count

@@ -82,7 +82,8 @@ void LevelManager::SaveCompletedTasks(const std::vector<LevelTask>& tasks) {
 
 void LevelManager::SetLevelCompleted() {
   engine::Store& store = *engine().store();
-  if (!isCurrentLevelCompleted_) AnalyticsManager::SetTaskCompleted(engine(), currentLevelIndex_ + 1, 1);
+  if (!isCurrentLevelCompleted_)
+    AnalyticsManager::SetTaskCompleted(engine(), currentLevelIndex_ + 1, 1);
   store.SetInt(Key(GameCostants::levelCompleted), 0);
   store.SetInt(Key(GameCostants::levelAttempts), currentAttempt_);
 }

@@ -41,7 +41,8 @@ class LevelManager : public engine::Component {
   static std::string Key(std::string_view pattern, int32_t levelIndex);
 
   std::string CheckContent() const override {
-    if (LevelList().empty()) return "LevelManager needs at least one level: set levelPack or levels";
+    if (LevelList().empty())
+      return "LevelManager needs at least one level: set levelPack or levels";
     return {};
   }
 

@@ -29,9 +29,10 @@ void TouchInputManager::PointerUp(int pointerId) {
   auto recorded = _activePointerPosition.find(steering);
   if (recorded == _activePointerPosition.end()) {
     const auto seen = lastSeenPosition_.find(steering);
-    recorded = _activePointerPosition
-                   .emplace(steering, seen != lastSeenPosition_.end() ? seen->second : glm::vec2(0.0f))
-                   .first;
+    recorded =
+        _activePointerPosition
+            .emplace(steering, seen != lastSeenPosition_.end() ? seen->second : glm::vec2(0.0f))
+            .first;
   }
   _firstTouchPosition = recorded->second;
 }

@@ -18,14 +18,16 @@ class TouchInputManager : public engine::Component, public engine::PointerHandle
   FALLLINE_COMPONENT(TouchInputManager)
 
  public:
-  engine::Callback<> onPointerDown;      // a steering pointer went down or took over
-  engine::Callback<float> onDragFloat;   // steering offset in screen pixels
+  engine::Callback<> onPointerDown;     // a steering pointer went down or took over
+  engine::Callback<float> onDragFloat;  // steering offset in screen pixels
 
   void PointerDown(int pointerId, glm::vec2 position);
   void PointerUp(int pointerId);
   void Drag(int pointerId, glm::vec2 position);
   // The toolkit's events (mouse, touch fingers and scripted input alike).
-  void OnPointerDown(const engine::PointerEvent& event) override { PointerDown(event.id, event.position); }
+  void OnPointerDown(const engine::PointerEvent& event) override {
+    PointerDown(event.id, event.position);
+  }
   void OnPointerUp(const engine::PointerEvent& event) override { PointerUp(event.id); }
   void OnDrag(const engine::PointerEvent& event) override { Drag(event.id, event.position); }
   uint8_t pointerEvents() const override {

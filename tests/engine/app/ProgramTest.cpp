@@ -173,7 +173,8 @@ TEST_F(ProgramTest, WithoutADisplayItSaysSoAndRunsHeadless) {
   const app_test::RunResult result = Run({"--frames", "2", "--report", "-"});
   if (display) setenv("DISPLAY", saved.c_str(), 1);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): running headless\n");
+  EXPECT_EQ(result.err,
+            "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): running headless\n");
   EXPECT_EQ(Json::parse(result.out)["frames"], 2);
 }
 
@@ -240,7 +241,8 @@ TEST_F(ProgramTest, ModulesGetScriptedInputAndFillTheReportSections) {
                                   "info: probe: frame 3 action 1 id 0 at 420.5,900 target ''"));
   bool clickReported = false;
   for (const Json& line : report["log"])
-    clickReported = clickReported || line.get<std::string>().find("Screen/Buttons/Next") != std::string::npos;
+    clickReported =
+        clickReported || line.get<std::string>().find("Screen/Buttons/Next") != std::string::npos;
   EXPECT_TRUE(clickReported);
 
   EXPECT_THAT(Keys(report["game"]), ElementsAre("sample", "probe"));

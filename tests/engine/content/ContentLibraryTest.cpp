@@ -12,7 +12,9 @@ using testing::ElementsAre;
 namespace {
 
 enum class Mode : uint8_t { Idle = 0, Carve = 3, Jump = 7 };
-engine::EnumInfo DescribeEnum(Mode*) { return {"Mode", {{"Idle", 0}, {"Carve", 3}, {"Jump", 7}}}; }
+engine::EnumInfo DescribeEnum(Mode*) {
+  return {"Mode", {{"Idle", 0}, {"Carve", 3}, {"Jump", 7}}};
+}
 
 class Tuning : public engine::Asset {
   FALLLINE_ASSET(Tuning)
@@ -159,7 +161,8 @@ TEST_F(ContentLibraryTest, FillsFieldsOfEveryKindAndResolvesReferences) {
 }
 
 TEST_F(ContentLibraryTest, TemplateInstancesGetTheirOwnReferencesAndOverrides) {
-  Write("templates/flag.json", R"({"name": "Flag", "components": [{"type": "Mover", "target": "Flag/Pole"}],
+  Write("templates/flag.json",
+        R"({"name": "Flag", "components": [{"type": "Mover", "target": "Flag/Pole"}],
     "children": [{"name": "Pole", "components": [{"type": "Mover", "speed": 1}]}]})");
   Write("templates/pair.json", R"({"name": "Pair", "children": [
     {"template": "templates/flag.json", "name": "Left"},
@@ -218,8 +221,10 @@ TEST_F(ContentLibraryTest, EachKindOfErrorNamesTheFileThePathAndWhatWasExpected)
       {R"({"objects": [{"components": [{"type": "Mover", "tuning": "assets/none"}]}]})",
        file + ": /objects/0/components/0/tuning: no asset at \"assets/none\""},
       {R"({"objects": [{"components": [{"type": "Mover", "tuning": "templates/t.json"}]}]})",
-       file + ": /objects/0/components/0/tuning: expected a Tuning, \"templates/t.json\" is a Template"},
-      {R"({"objects": [{"nmae": "A"}]})", file + ": /objects/0/nmae: an object has no field \"nmae\""},
+       file + ": /objects/0/components/0/tuning: expected a Tuning, \"templates/t.json\" is a "
+              "Template"},
+      {R"({"objects": [{"nmae": "A"}]})",
+       file + ": /objects/0/nmae: an object has no field \"nmae\""},
       {R"({"objects": [{"children": [{"components": [{"type": "Mover"}, {"type": "Counter", "count": -1}]}]}]})",
        file + ": /objects/0/children/0/components/1: Counter.count must not be negative"},
   };
@@ -244,22 +249,25 @@ TEST_F(ContentLibraryTest, ErrorsInAssetsAndTemplatesAreFoundAtLoad) {
   EXPECT_EQ(LoadError(), File("assets/odd.json") + ": /type: unknown asset type \"Gizmo\"");
   std::filesystem::remove(root / "assets/odd.json");
 
-  Write("templates/loop.json", R"({"name": "Loop", "children": [{"template": "templates/loop.json"}]})");
-  EXPECT_EQ(LoadError(), File("templates/loop.json") +
-                             ": /children/0/template: template \"" + File("templates/loop.json") +
-                             "\" contains itself");
+  Write("templates/loop.json",
+        R"({"name": "Loop", "children": [{"template": "templates/loop.json"}]})");
+  EXPECT_EQ(LoadError(), File("templates/loop.json") + ": /children/0/template: template \"" +
+                             File("templates/loop.json") + "\" contains itself");
   std::filesystem::remove(root / "templates/loop.json");
 
   Write("scenes.json", R"({"scenes": ["Main", "Missing"]})");
-  EXPECT_EQ(LoadError(), File("scenes.json") + ": /scenes/1: no scene file " + File("scenes/Missing.json"));
+  EXPECT_EQ(LoadError(),
+            File("scenes.json") + ": /scenes/1: no scene file " + File("scenes/Missing.json"));
 }
 
 TEST_F(ContentLibraryTest, ABadDocumentLeavesNothingBehind) {
   auto library = engine::ContentLibrary::Load(root, types);
-  EXPECT_THROW(library->BuildFromText("inline.json",
-                                      R"({"objects": [{"name": "A"}, {"name": "B", "components": [{"type": "Mover", "speed": null}]}]})",
-                                      engine.scene()),
-               engine::ContentError);
+  EXPECT_THROW(
+      library->BuildFromText(
+          "inline.json",
+          R"({"objects": [{"name": "A"}, {"name": "B", "components": [{"type": "Mover", "speed": null}]}]})",
+          engine.scene()),
+      engine::ContentError);
   EXPECT_EQ(engine.scene().objectCount(), 0u);
 }
 
@@ -292,7 +300,8 @@ TEST_F(ContentLibraryTest, ContentHooksCallOperationsByNameWithTheirArgument) {
   engine.SetSceneSource(library.get());
   engine.LoadSceneNow("Main");
   engine.scene().Find("Ringer")->GetComponent<Bell>()->onRing.Raise();
-  EXPECT_THAT(engine.scene().Find("Listener")->GetComponent<Bell>()->heard, ElementsAre("first", "ding"));
+  EXPECT_THAT(engine.scene().Find("Listener")->GetComponent<Bell>()->heard,
+              ElementsAre("first", "ding"));
 }
 
 }  // namespace

@@ -87,7 +87,9 @@ TEST_F(LifecycleTest, DisabledComponentIsCreatedButNotCalled) {
 }
 
 TEST_F(LifecycleTest, TimeScaleZeroRunsNoPhysicsStepAndStepsAccumulate) {
-  scenes.Add("A", [](engine::Scene& s) { return std::vector<engine::SceneObject*>{&MakeRecorded(s, "o")}; });
+  scenes.Add("A", [](engine::Scene& s) {
+    return std::vector<engine::SceneObject*>{&MakeRecorded(s, "o")};
+  });
   engine.LoadSceneNow("A");
   engine.time().SetTimeScale(0.0f);
   for (int i = 0; i < 10; ++i) engine.Tick(1.0f / 60.0f);
@@ -118,9 +120,9 @@ TEST_F(LifecycleTest, DestroyDuringAFramePassTakesEffectAtTheEndOfTheFrame) {
   engine::Ref<engine::SceneObject> b1 = engine.scene().Find("b/b1");
   Calls().clear();
   engine.Tick(0.01f);
-  EXPECT_THAT(Calls(), ElementsAre("a:OnStart", "b:OnStart", "b1:OnStart", "a:OnFrame",
-                                   "a:OnAfterFrame", "b:OnDisable", "b1:OnDisable", "b:OnDestroy",
-                                   "b1:OnDestroy"));
+  EXPECT_THAT(Calls(),
+              ElementsAre("a:OnStart", "b:OnStart", "b1:OnStart", "a:OnFrame", "a:OnAfterFrame",
+                          "b:OnDisable", "b1:OnDisable", "b:OnDestroy", "b1:OnDestroy"));
   EXPECT_FALSE(b1);
   EXPECT_EQ(engine.scene().Find("b"), nullptr);
   EXPECT_EQ(engine.scene().objectCount(), 1u);
@@ -144,9 +146,8 @@ TEST_F(LifecycleTest, ComponentAddedDuringAPassStartsBeforeItsFirstFrame) {
   // passes after the one that created it, starting just before the first.
   EXPECT_THAT(Calls(), ElementsAre("a:OnStart", "a:OnFrame", "r:OnCreate", "r:OnEnable",
                                    "a:OnAfterFrame", "late:OnStart", "late:OnAfterFrame",
-                                   "a:OnPhysicsStep",
-                                   "late:OnPhysicsStep", "a:OnFrame", "late:OnFrame", "a:OnAfterFrame",
-                                   "late:OnAfterFrame"));
+                                   "a:OnPhysicsStep", "late:OnPhysicsStep", "a:OnFrame",
+                                   "late:OnFrame", "a:OnAfterFrame", "late:OnAfterFrame"));
 }
 
 }  // namespace

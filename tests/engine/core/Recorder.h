@@ -37,7 +37,9 @@ class Recorder : public engine::Component {
   void Add(int32_t amount) { Note("Add" + std::to_string(amount)); }
 
   static void Describe(engine::TypeBuilder<Recorder>& t) {
-    t.Field("label", &Recorder::label).Operation("Ping", &Recorder::Ping).Operation("Add", &Recorder::Add);
+    t.Field("label", &Recorder::label)
+        .Operation("Ping", &Recorder::Ping)
+        .Operation("Add", &Recorder::Add);
   }
 
  private:
@@ -54,7 +56,8 @@ class CodeScenes : public engine::SceneSource {
     builders_[std::move(name)] = std::move(builder);
   }
   std::vector<std::string> SceneNames() const override { return order_; }
-  std::vector<engine::SceneObject*> BuildScene(std::string_view name, engine::Scene& scene) override {
+  std::vector<engine::SceneObject*> BuildScene(std::string_view name,
+                                               engine::Scene& scene) override {
     return builders_.at(std::string(name))(scene);
   }
 

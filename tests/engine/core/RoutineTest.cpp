@@ -160,7 +160,8 @@ TEST_F(RoutineTest, DelayedCallOfAnUnknownOperationIsLogged) {
   owner->CallLater("Nope", 0.0f);
   Frames(1);
   ASSERT_FALSE(engine.log().Lines().empty());
-  EXPECT_EQ(engine.log().Lines().back().text, "Delayed call Nope found no such operation on Sequencer");
+  EXPECT_EQ(engine.log().Lines().back().text,
+            "Delayed call Nope found no such operation on Sequencer");
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ class SceneObjectTest : public testing::Test {
 };
 
 TEST_F(SceneObjectTest, ComponentsInChildrenAreDepthFirstAndSkipInactive) {
-  EXPECT_THAT(Labels(root->GetComponentsInChildren<Recorder>()), ElementsAre("root", "a", "a1", "c"));
+  EXPECT_THAT(Labels(root->GetComponentsInChildren<Recorder>()),
+              ElementsAre("root", "a", "a1", "c"));
   EXPECT_THAT(Labels(root->GetComponentsInChildren<Recorder>(true)),
               ElementsAre("root", "a", "a1", "b", "b1", "c"));
   EXPECT_EQ(engine.scene().FindComponent<Recorder>()->label, "root");

@@ -11,11 +11,13 @@ void ExpectNear(const glm::vec3& actual, const glm::vec3& expected, float tolera
 }
 
 TEST(TransformTest, EulerAnglesRoundTripInZThenXThenYOrder) {
-  const glm::vec3 cases[] = {{0, 0, 0}, {30, 45, 60}, {-90 + 360, 0, 0}, {10, 200, 350}, {90, 30, 0}};
+  const glm::vec3 cases[] = {
+      {0, 0, 0}, {30, 45, 60}, {-90 + 360, 0, 0}, {10, 200, 350}, {90, 30, 0}};
   for (const glm::vec3& euler : cases) {
     const glm::quat q = engine::Transform::QuatFromEuler(euler);
     const glm::quat back = engine::Transform::QuatFromEuler(engine::Transform::EulerFromQuat(q));
-    EXPECT_NEAR(std::abs(glm::dot(q, back)), 1.0f, 1e-5f) << euler.x << " " << euler.y << " " << euler.z;
+    EXPECT_NEAR(std::abs(glm::dot(q, back)), 1.0f, 1e-5f)
+        << euler.x << " " << euler.y << " " << euler.z;
   }
   // Z turns first: (0, 90, 90) takes +X to +Y (about Z), then to +Y still (about Y).
   ExpectNear(engine::Transform::QuatFromEuler({0, 90, 90}) * glm::vec3(1, 0, 0), {0, 1, 0});
@@ -35,7 +37,8 @@ TEST(TransformTest, WorldValuesComposeThroughTheParentChain) {
 
   child.transform().SetPosition({5, 5, 5});
   ExpectNear(child.transform().position(), {5, 5, 5});
-  ExpectNear(child.transform().InverseTransformPoint(child.transform().TransformPoint({1, 2, 3})), {1, 2, 3});
+  ExpectNear(child.transform().InverseTransformPoint(child.transform().TransformPoint({1, 2, 3})),
+             {1, 2, 3});
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ class PlayerLifeTest : public testing::Test {
     player->_playerData = &data;
     player->_boardmanRagdoll = ragdoll;
     player->_boardDeathMaterial = &deathMaterial;
-    for (const char* name : {"Body", "Head"}) player->_boardman.push_back(&scene.CreateObject(name, board));
+    for (const char* name : {"Body", "Head"})
+      player->_boardman.push_back(&scene.CreateObject(name, board));
     scene.Attach(*rider);
     player->onDeathAction.Subscribe(this, [this] { ++deaths; });
     player->onFinishAction.Subscribe(this, [this] { ++finishes; });
@@ -124,7 +125,8 @@ TEST_F(PlayerLifeTest, ResetPutsTheRiderBackWholeAndStopsThePush) {
   const auto bones = Bones();
   for (size_t i = 0; i < bones.size(); ++i) {
     EXPECT_TRUE(bones[i]->isKinematic());
-    EXPECT_EQ(bones[i]->transform().localPosition(), glm::vec3(0.0f, 0.5f * static_cast<float>(i), 0.0f));
+    EXPECT_EQ(bones[i]->transform().localPosition(),
+              glm::vec3(0.0f, 0.5f * static_cast<float>(i), 0.0f));
   }
   for (const auto& part : player->_boardman) EXPECT_TRUE(part->activeSelf());
   EXPECT_EQ(engine.routines().RunningCount(), 0u);

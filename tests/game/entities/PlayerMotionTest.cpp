@@ -156,7 +156,7 @@ TEST_F(PlayerMotionTest, AJumpAtRestGivesNoImpulseAndSuspendsSteeringUntilALandi
   EXPECT_EQ(body->velocity(), glm::vec3(0.0f));  // steering is off: nothing is pulled
 
   body->SetVelocity({0.0f, -5.0f, 0.0f});
-  Step();  // still steering-free: the measured velocity is kept
+  Step();              // still steering-free: the measured velocity is kept
   player->Jump(true);  // a jump at half speed: half the impulse
   EXPECT_NEAR(body->velocity().z, 2.5f, 1e-4f);
   Step();

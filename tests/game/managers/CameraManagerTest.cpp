@@ -121,7 +121,8 @@ TEST_F(CameraManagerTest, FlightsRunOnRealTimeWithACubicEaseOut) {
   ExpectNear(camera->transform().position(), data.startScenePoint);
   for (int i = 0; i < 30; ++i) engine.Tick(1.0f / 60.0f);
   // Half-way in time, out-cubic has covered 1 - 0.5^3 of the way.
-  const glm::vec3 halfWay = data.startScenePoint + (data.offsetPoint - data.startScenePoint) * 0.875f;
+  const glm::vec3 halfWay =
+      data.startScenePoint + (data.offsetPoint - data.startScenePoint) * 0.875f;
   ExpectNear(camera->transform().position(), halfWay);
   for (int i = 0; i < 31; ++i) engine.Tick(1.0f / 60.0f);
   ExpectNear(camera->transform().position(), data.offsetPoint);

@@ -31,7 +31,8 @@ class GameManagerTest : public testing::Test {
     game->cameraData = &cameraData;
     game->taskData = &taskData;
     game->taskManager = &scene.Spawn("Tasks").AddComponent<Kestrel::Core::Managers::TaskManager>();
-    game->cameraManager = &scene.Spawn("Rig").AddComponent<Kestrel::Core::Managers::CameraManager>();
+    game->cameraManager =
+        &scene.Spawn("Rig").AddComponent<Kestrel::Core::Managers::CameraManager>();
     game->cameraManager->_camera = &scene.Spawn("Camera");
     game->cameraManager->_cameraData = &cameraData;
     engine::SceneObject& rider = scene.Spawn("Rider");
@@ -74,7 +75,9 @@ class GameManagerTest : public testing::Test {
 
 TEST_F(GameManagerTest, JumpsCountOncePastTheAirTimeThresholdAndCreditTheirWholeFlight) {
   taskData.data = {{Type::AirTime, 2, 0, 0.5f}, {Type::JumpDistance, 4, 0, 2.0f}};
-  Tasks({{Type::AirTime, false, 0, 9}, {Type::JumpCount, false, 0, 9}, {Type::JumpDistance, false, 0, 99}});
+  Tasks({{Type::AirTime, false, 0, 9},
+         {Type::JumpCount, false, 0, 9},
+         {Type::JumpDistance, false, 0, 99}});
   game->SetupCacheLimits();
 
   Jump(20);  // 0.4 s and 2.0 units: neither threshold is passed
@@ -89,7 +92,9 @@ TEST_F(GameManagerTest, JumpsCountOncePastTheAirTimeThresholdAndCreditTheirWhole
 }
 
 TEST_F(GameManagerTest, WithoutThresholdsEveryAirborneStepCreditsAtOnceAndNoJumpCounts) {
-  Tasks({{Type::AirTime, false, 0, 9}, {Type::JumpCount, false, 0, 9}, {Type::JumpDistance, false, 0, 99}});
+  Tasks({{Type::AirTime, false, 0, 9},
+         {Type::JumpCount, false, 0, 9},
+         {Type::JumpDistance, false, 0, 99}});
   game->SetupCacheLimits();
   Jump(30);
   EXPECT_NEAR(Value(0), 0.6f, 1e-4f);
@@ -111,7 +116,8 @@ TEST_F(GameManagerTest, TheRaceClockRunsInNormalAndFinishingOnly) {
     const float before = game->raceTime();
     const float taskBefore = Value(0);
     engine.Tick(0.1f);  // five physics steps
-    EXPECT_NEAR(game->raceTime() - before, c.runs ? 0.1f : 0.0f, 1e-5f) << static_cast<int>(c.state);
+    EXPECT_NEAR(game->raceTime() - before, c.runs ? 0.1f : 0.0f, 1e-5f)
+        << static_cast<int>(c.state);
     EXPECT_NEAR(Value(0) - taskBefore, c.runs ? 0.1f : 0.0f, 1e-5f) << static_cast<int>(c.state);
   }
   game->AddCheckpoint();
@@ -144,7 +150,8 @@ TEST_F(GameManagerTest, EntryActionsDriveTheCameraAndReenteringDoesNothing) {
 
   game->ChangeState(State::Reset);  // flies to the sky point on real time
   for (int i = 0; i < 61; ++i) engine.Tick(1.0f / 60.0f);
-  EXPECT_NEAR(glm::length(rig._camera->transform().position() - cameraData.startScenePoint), 0.0f, 1e-3f);
+  EXPECT_NEAR(glm::length(rig._camera->transform().position() - cameraData.startScenePoint), 0.0f,
+              1e-3f);
 }
 
 }  // namespace

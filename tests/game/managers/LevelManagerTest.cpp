@@ -37,7 +37,8 @@ class LevelManagerTest : public testing::Test {
 
   LevelManager& Make(int levelCount = 10) {
     auto& manager = engine.scene().Spawn("Levels").AddComponent<LevelManager>();
-    for (int i = 0; i < levelCount; ++i) manager.levels.push_back(templates[static_cast<size_t>(i)].get());
+    for (int i = 0; i < levelCount; ++i)
+      manager.levels.push_back(templates[static_cast<size_t>(i)].get());
     return manager;
   }
 
@@ -124,7 +125,7 @@ TEST_F(LevelManagerTest, CounterWrapsTheLevelListAndAttemptsFollowDeathsAndFinis
   EXPECT_EQ(store->GetInt("level3attempts"), 5);
   manager.SetLevelCompleted();
   EXPECT_EQ(store->GetInt("level3attempts"), 4);
-  EXPECT_TRUE(DesignEvents().empty());  // finished before: no new completion
+  EXPECT_TRUE(DesignEvents().empty());           // finished before: no new completion
   EXPECT_EQ(store->GetInt("currentlevel"), 23);  // never wrapped in the store
 }
 
@@ -146,11 +147,13 @@ namespace {
 
 TEST(LevelManagerContentTest, AnEmptyLevelListIsRefusedAsContent) {
   LevelManager manager;
-  EXPECT_EQ(manager.CheckContent(), "LevelManager needs at least one level: set levelPack or levels");
+  EXPECT_EQ(manager.CheckContent(),
+            "LevelManager needs at least one level: set levelPack or levels");
   Kestrel::Core::Data::LevelPackData pack;
-  testing_support::CodeTemplate level([](engine::Scene& s, engine::SceneObject* p) -> engine::SceneObject& {
-    return s.CreateObject("Level", p);
-  });
+  testing_support::CodeTemplate level(
+      [](engine::Scene& s, engine::SceneObject* p) -> engine::SceneObject& {
+        return s.CreateObject("Level", p);
+      });
   pack.levels.push_back(&level);
   manager.levelPack = &pack;
   EXPECT_EQ(manager.CheckContent(), "");

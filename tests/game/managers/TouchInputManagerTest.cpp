@@ -14,7 +14,8 @@ class TouchInputManagerTest : public testing::Test {
   void SetUp() override {
     touch = &engine.scene().Spawn("Touch").AddComponent<TouchInputManager>();
     touch->onPointerDown.Subscribe(this, [this] { seen.push_back("down"); });
-    touch->onDragFloat.Subscribe(this, [this](float x) { seen.push_back(std::to_string(static_cast<int>(x))); });
+    touch->onDragFloat.Subscribe(
+        this, [this](float x) { seen.push_back(std::to_string(static_cast<int>(x))); });
   }
 
   engine::Engine engine;
