@@ -6,10 +6,10 @@
 #include "engine/content/Reflection.h"
 #include "engine/content/Value.h"
 #include "engine/core/Ref.h"
+#include "engine/core/SceneObject.h"
 
 namespace engine {
 
-class SceneObject;
 
 // One call a designer wires in the content: an operation by name on the components of a
 // target object, with one fixed argument.
