@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "game/core/data/CameraData.h"
 #include "game/core/data/CheckpointData.h"
+#include "game/core/data/ColorData.h"
 #include "game/core/data/GameData.h"
 #include "game/core/data/LevelData.h"
 #include "game/core/data/LevelPackData.h"
@@ -18,11 +19,11 @@
 #include "game/core/entities/DestroyableObjectDetector.h"
 #include "game/core/entities/DestroyableObjectPart.h"
 #include "game/core/entities/FinishObject.h"
-#include "game/core/fx/Spin.h"
 #include "game/core/entities/Level.h"
 #include "game/core/entities/Player.h"
 #include "game/core/entities/PlayerCollider.h"
 #include "game/core/entities/Ridge.h"
+#include "game/core/fx/Spin.h"
 #include "game/core/managers/CameraManager.h"
 #include "game/core/managers/GameManager.h"
 #include "game/core/managers/LevelManager.h"
@@ -30,6 +31,9 @@
 #include "game/core/managers/TaskManager.h"
 #include "game/core/managers/TouchInputManager.h"
 #include "game/core/sound/PlayRandomSound.h"
+#include "game/core/ui/CheckpointScreen_v2.h"
+#include "game/core/ui/DelayedActionButton.h"
+#include "game/core/ui/StartScreen.h"
 #include "game/core/ui/TaskNotificationText.h"
 #include "game/sdk/AnalyticsManager.h"
 #include "game/sdk/ServiceHub.h"
@@ -47,7 +51,8 @@ engine::ReportValue GameSection(engine::Engine& engine) {
   if (!levels && !player && !controller) return {};
   engine::ReportValue game;
   if (controller) {
-    game.Set("state", Managers::ToString(controller->state())).Set("raceTime", controller->raceTime());
+    game.Set("state", Managers::ToString(controller->state()))
+        .Set("raceTime", controller->raceTime());
   }
   if (levels) {
     game.Set("levelIndex", levels->currentLevelIndex())
@@ -99,6 +104,7 @@ engine::ReportValue AnalyticsSection(engine::Engine& engine) {
 void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
   types.Add<Data::CameraData>()
       .Add<Data::CheckpointData>()
+      .Add<Data::ColorData>()
       .Add<Data::GameData>()
       .Add<Data::LevelData>()
       .Add<Data::LevelPackData>()
@@ -108,6 +114,7 @@ void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
       .Add<Entities::ChasingText>()
       .Add<Entities::Checkpoint>()
       .Add<FX::Spin>()
+      .Add<UI::DelayedActionButton>()
       .Add<Entities::CheckpointDetector>()
       .Add<Entities::DeathObject>()
       .Add<Entities::DestroyableObject>()
@@ -125,7 +132,9 @@ void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
       .Add<Managers::TaskManager>()
       .Add<Managers::TouchInputManager>()
       .Add<Sound::PlayRandomSound>()
+      .Add<UI::StartScreen>()
       .Add<UI::TaskNotificationText>()
+      .Add<UI::CheckpointScreen_v2>()
       .Add<Tarnwick::Analytics::Managers::AnalyticsManager>();
 
   engine.RequireSystem<Tarnwick::SDK::ServiceHub>();

@@ -1,0 +1,87 @@
+#include "game/core/ui/StartScreen.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/store/Store.h"
+#include "game/core/data/GameCostants.h"
+#include "game/core/managers/LevelManager.h"
+
+namespace Kestrel::Core::UI {
+
+namespace {
+
+using Type = Data::LevelTask::Type;
+using Data::GameCostants;
+
+constexpr size_t kShownTasks = 2;  // tasks past the second are not shown
+
+}  // namespace
+
+void StartScreen::SetGoals(const std::vector<Data::LevelTask>& tasks) {
+  if (goals.empty()) return;
+  // Row 0 is the level goal, so the rows bound the tasks shown as well.
+  const size_t shown = std::min({tasks.size(), kShownTasks, goals.size() - 1});
+
+  if (goals[0]) goals[0]->Setup(Type::FinishLevel, 1.0f, false, false, false);
+  for (size_t i = 0; i < shown; ++i) {
+    TaskNotificationText* row = goals[i + 1].get();
+    if (!row) continue;
+    const Data::LevelTask& task = tasks[i];
+    row->Setup(task.taskType, task.required, false, task.isCompleted,
+               task.taskType == Type::FinishTime);
+    row->IncreaseValue(task.value);
+    if (task.isCompleted) row->CrossLineInstantly();
+  }
+  for (size_t i = shown + 1; i < goals.size(); ++i)
+    if (goals[i]) goals[i]->Setup(Type::None, 0.0f, false, false, false);
+}
+
+void StartScreen::SetLevelText(int32_t currentLevel) {
+  const engine::Store* store = engine().store();
+  const int32_t counter = store ? store->GetInt(GameCostants::currentLevel, 0) : 0;
+  if (levelText) levelText->text = fmt::format("{}", counter + 1);
+
+  const bool completed = store && store->HasKey(Managers::LevelManager::Key(
+                                      GameCostants::levelCompleted, currentLevel));
+  if (!completed) {
+    // The labels keep the colours they have.
+    if (levelBottomText) levelBottomText->text.clear();
+    return;
+  }
+
+  if (levelBottomText) levelBottomText->text = "Completed";
+  if (!goals.empty() && goals[0]) goals[0]->CrossLineInstantly();
+
+  int32_t done = 1;  // the level itself; row 0 is never completed yet
+  int32_t rows = 0;
+  for (const engine::Ref<TaskNotificationText>& row : goals) {
+    if (!row) continue;
+    if (row->isCompleted()) ++done;
+    if (row->notificationType() != Type::None) ++rows;
+  }
+  engine().log().Info("{}", rows);
+  if (!colorData || rows == 0) return;
+
+  const glm::vec4 color =
+      colorData->GetCompletionColor(static_cast<float>(done) * (100.0f / static_cast<float>(rows)));
+  if (levelText) levelText->color = color;
+  if (levelBottomText) levelBottomText->color = color;
+}
+
+void StartScreen::HideScreen() {
+  SetScreenShown(false);
+}
+
+void StartScreen::ShowScreen() {
+  SetScreenShown(true);
+}
+
+void StartScreen::SetScreenShown(bool shown) {
+  if (animator) animator->SetBool(GameCostants::gameStart, !shown);
+  if (homeButton) homeButton->SetActive(shown);
+}
+
+}  // namespace Kestrel::Core::UI
