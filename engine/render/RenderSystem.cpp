@@ -143,6 +143,20 @@ void MakeFlake(Image& image) {
   }
 }
 
+// Takes the material's texture and lighting, then files the draw as opaque or transparent
+// with its depth along the view.
+void QueueDraw(FrameData& f, MeshDraw& d, const Material* material, const Sphere& sphere) {
+  d.texture = material && material->texture ? &material->texture->image : nullptr;
+  d.lit = material ? material->lit : true;
+  d.depth = glm::dot(sphere.center - f.cameraPosition, f.cameraForward);
+  if (material && material->blend == BlendMode::Transparent) {
+    f.transparent.push_back(d);
+  } else {
+    d.color.a = 1.0f;
+    f.opaque.push_back(d);
+  }
+}
+
 }  // namespace
 
 RenderSystem::RenderSystem(Engine& engine)
@@ -412,16 +426,8 @@ void RenderSystem::AddMeshDraws() {
     d.source = r->mesh ? MeshSource::Asset : MeshSource::Primitive;
     d.asset = r->mesh;
     d.primitive = static_cast<int>(r->primitive);
-    d.texture = material && material->texture ? &material->texture->image : nullptr;
-    d.lit = material ? material->lit : true;
     d.doubleSided = material && material->doubleSided;
-    d.depth = glm::dot(sphere.center - f.cameraPosition, f.cameraForward);
-    if (material && material->blend == BlendMode::Transparent) {
-      f.transparent.push_back(d);
-    } else {
-      d.color.a = 1.0f;
-      f.opaque.push_back(d);
-    }
+    QueueDraw(f, d, material, sphere);
   }
 
   for (const DynamicMesh* m : dynamicMeshes_) {
@@ -438,16 +444,8 @@ void RenderSystem::AddMeshDraws() {
     d.color = m->color();
     d.source = MeshSource::Dynamic;
     d.dynamic = m;
-    d.texture = material && material->texture ? &material->texture->image : nullptr;
-    d.lit = material ? material->lit : true;
     d.doubleSided = true;
-    d.depth = glm::dot(sphere.center - f.cameraPosition, f.cameraForward);
-    if (material && material->blend == BlendMode::Transparent) {
-      f.transparent.push_back(d);
-    } else {
-      d.color.a = 1.0f;
-      f.opaque.push_back(d);
-    }
+    QueueDraw(f, d, material, sphere);
   }
 
   // Near to far, so a software rasteriser's depth test spares hidden pixels their shading;
