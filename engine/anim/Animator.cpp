@@ -401,12 +401,40 @@ void Animator::Advance(float seconds) {
       }
     }
   }
+  const float before = stateTime_;
   stateTime_ += seconds * boundTo_->states[state_].speed;
+  SendEvents(before, stateTime_);
   if (IsInTransition()) {
     fadeTime_ += seconds;
     if (fadeTime_ >= fadeDuration_) fadeDuration_ = 0.0f;
   }
   EvaluatePose();
+}
+
+void Animator::SendEvents(float from, float to) {
+  const int clipIndex = states_[state_].clip;
+  if (clipIndex < 0 || to <= from) return;
+  const BoundClip& bound = clips_[clipIndex];
+  if (bound.clip->events.empty()) return;
+  const int state = state_;
+  // Clip-local times of this step; a looping clip that wrapped sends the rest of the old
+  // run and the start of the new one.
+  float start = from;
+  float end = to;
+  if (bound.clip->loop && bound.length > 0.0f) {
+    const float run = std::floor(from / bound.length);
+    start = from - run * bound.length;
+    end = to - run * bound.length;
+  }
+  for (const AnimEvent& event : bound.clip->events) {
+    bool passed = event.time >= start && event.time < end;
+    if (!passed && bound.clip->loop && bound.length > 0.0f && end > bound.length)
+      passed = event.time < end - bound.length;
+    if (!passed) continue;
+    object().Send(event.operation);
+    // A receiver that changed the state or the controller ends this step's events.
+    if (state_ != state || boundTo_ != controller) return;
+  }
 }
 
 void Animator::OnFrame() {

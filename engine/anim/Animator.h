@@ -140,6 +140,8 @@ class Animator : public Component {
   void Fire(int transition);
   void EnterState(int state);
   void EvaluatePose();
+  // Sends the events of the current state's clip whose time lies in [from, to).
+  void SendEvents(float from, float to);
   void AddClip(int clip, float time, float weight);
   float Read(const Binding& binding) const;
   void Write(Binding& binding, float value);

@@ -37,11 +37,16 @@ void AnimCurve::Describe(TypeBuilder<AnimCurve>& t) {
       .Field("keys", &AnimCurve::keys);
 }
 
+void AnimEvent::Describe(TypeBuilder<AnimEvent>& t) {
+  t.Field("time", &AnimEvent::time).Field("operation", &AnimEvent::operation);
+}
+
 void AnimationClip::Describe(TypeBuilder<AnimationClip>& t) {
   t.Field("name", &AnimationClip::name)
       .Field("loop", &AnimationClip::loop)
       .Field("length", &AnimationClip::length)
-      .Field("curves", &AnimationClip::curves);
+      .Field("curves", &AnimationClip::curves)
+      .Field("events", &AnimationClip::events);
 }
 
 void AnimBlendMotion::Describe(TypeBuilder<AnimBlendMotion>& t) {

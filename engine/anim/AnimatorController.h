@@ -77,6 +77,17 @@ struct AnimCurve {
   static void Describe(TypeBuilder<AnimCurve>& t);
 };
 
+// A named operation sent to the animator's object (every component that has it) when the
+// clip's clock passes `time`; once per run of the clip.
+struct AnimEvent {
+  FALLLINE_RECORD(AnimEvent)
+
+  float time = 0.0f;  // seconds into the clip
+  std::string operation;
+
+  static void Describe(TypeBuilder<AnimEvent>& t);
+};
+
 struct AnimationClip {
   FALLLINE_RECORD(AnimationClip)
 
@@ -84,6 +95,7 @@ struct AnimationClip {
   bool loop = false;    // once: the clip holds its last values at the end
   float length = 0.0f;  // seconds; 0 for the time of the last key of any curve
   std::vector<AnimCurve> curves;
+  std::vector<AnimEvent> events;  // only those of a state's own clip are sent
 
   static void Describe(TypeBuilder<AnimationClip>& t);
 };

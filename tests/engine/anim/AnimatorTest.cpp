@@ -27,6 +27,16 @@ class Fader : public engine::Component {
   }
 };
 
+// Counts the calls of its operation "Ping".
+class Listener : public engine::Component {
+  FALLLINE_COMPONENT(Listener)
+
+ public:
+  int pings = 0;
+  void Ping() { ++pings; }
+  static void Describe(engine::TypeBuilder<Listener>& t) { t.Operation("Ping", &Listener::Ping); }
+};
+
 // Content written to a scratch folder and loaded as the game loads it: a scene "Main" with
 // an object "Screen" (its Animator plays assets/controller.json) and its child "Panel"
 // (with a Fader).
@@ -298,6 +308,27 @@ TEST_F(AnimatorTest, ABrokenControllerIsAContentErrorOfTheSceneThatUsesIt) {
         LoadError(std::string(R"({"type": "AnimatorController", )") + c.controller + "}");
     EXPECT_THAT(error, HasSubstr("scenes/Main.json"));
     EXPECT_THAT(error, HasSubstr(std::string("controller assets/controller.json: ") + c.message));
+  }
+}
+
+TEST_F(AnimatorTest, ClipEventsReachTheObjectOncePerRun) {
+  const struct {
+    bool loop;
+    int pingsAfterTwoAndAHalfSeconds;
+  } cases[] = {{false, 1}, {true, 3}};  // an event at 0.5 s of a 1 s clip
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.loop);
+    Load(std::string(R"({"type": "AnimatorController", "clips": [{"name": "Show", "loop": )") +
+         (c.loop ? "true" : "false") + R"(, "length": 1,
+        "events": [{"time": 0.5, "operation": "Ping"}]}],
+        "states": [{"name": "Shown", "clip": "Show"}]})");
+    auto& listener = engine.scene().Find("Screen")->AddComponent<Listener>();
+    for (int i = 0; i < 4; ++i) engine.Tick(0.1f);
+    EXPECT_EQ(listener.pings, 0);
+    for (int i = 0; i < 2; ++i) engine.Tick(0.1f);
+    EXPECT_EQ(listener.pings, 1);
+    for (int i = 0; i < 20; ++i) engine.Tick(0.1f);  // 2.6 s in all
+    EXPECT_EQ(listener.pings, c.pingsAfterTwoAndAHalfSeconds);
   }
 }
 
