@@ -39,7 +39,10 @@ glm::vec4 BaseColor(const TextQuad& quad, const glm::vec4& labelColor, bool tint
 
 const Font* RichTextLabel::resolvedFont() const {
   if (font) return font;
-  return ui_ ? ui_->defaultFont() : nullptr;
+  // A label that has not been enabled yet (on an inactive screen) still measures with the
+  // default font, so that layouts made before it shows are right.
+  UiSystem* ui = ui_ ? ui_ : engine().GetSystem<UiSystem>();
+  return ui ? ui->defaultFont() : nullptr;
 }
 
 float RichTextLabel::preferredWidth() const {

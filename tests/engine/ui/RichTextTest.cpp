@@ -85,6 +85,16 @@ class LabelTest : public UiTest {
   }
 };
 
+TEST_F(LabelTest, ALabelNotYetShownMeasuresWithTheDefaultFont) {
+  ui().SetDefaultFont(&TestFont());
+  engine::SceneObject& screen = Box("Screen", canvas, {360, 640}, {400, 100}, false);
+  screen.SetActive(false);
+  auto& hidden =
+      Box("Label", screen, {0, 0}, {400, 100}, false).AddComponent<engine::RichTextLabel>();
+  hidden.text = "12/30";
+  EXPECT_EQ(hidden.preferredWidth(), Width("12/30"));
+}
+
 TEST_F(LabelTest, PreferredWidthGrowsWithTheTextAndTheFontSize) {
   float last = Width("");
   EXPECT_EQ(last, 0.0f);
