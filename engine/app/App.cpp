@@ -91,7 +91,8 @@ void RunWindowed(Engine& engine, Presentation& presentation, const ProgramOption
 // Returns the exit status; UsageError, ScriptError and ContentError come out as exceptions.
 int RunEngine(const ProgramOptions& options, const Program& program, std::ostream& out,
               std::ostream& err) {
-  if (options.autopilot && !program.autopilot) throw UsageError("--autopilot is not available yet");
+  if (options.autopilot && !program.autopilot)
+    throw UsageError("--autopilot: this program has no built-in player");
 
   Run run;
   if (!options.input.empty()) run.script = ScriptedInput::Load(options.input);

@@ -25,9 +25,9 @@ ReportValue ReportSections::Collect(ReportSection section) const {
     if (entry.section != section) continue;
     ReportValue part = entry.provider();
     if (part.isNull()) continue;
-    if (section == ReportSection::Game) {
+    if (section != ReportSection::Analytics) {
       const auto* members = std::get_if<ReportValue::Object>(&part.data());
-      if (!members) throw std::logic_error("a game report provider must return an object or null");
+      if (!members) throw std::logic_error("a report provider must return an object or null");
       if (collected.isNull()) collected = ReportValue::MakeObject();
       for (const auto& [key, value] : *members) collected.Set(key, value);
     } else {
@@ -56,6 +56,8 @@ ReportValue BuildRunReport(Engine& engine) {
   if (sections) {
     ReportValue game = sections->Collect(ReportSection::Game);
     if (!game.isNull()) report.Set("game", std::move(game));
+    ReportValue autopilot = sections->Collect(ReportSection::Autopilot);
+    if (!autopilot.isNull()) report.Set("autopilot", std::move(autopilot));
   }
 
   ReportValue::Object store;

@@ -14,6 +14,7 @@ class Engine;
 enum class ReportSection {
   Game,       // "game": an object; left out of the report when nothing provides it
   Analytics,  // "analytics": an array of events; [] when nothing provides any
+  Autopilot,  // "autopilot": an object, as Game; left out when the built-in player is off
 };
 
 // Where game code hooks its sections into the run report. Reach it with
@@ -24,9 +25,9 @@ enum class ReportSection {
 // (`engine.scene().FindComponent<T>()`) can stay for the whole run.
 class ReportSections : public System {
  public:
-  // Game providers return an object (their members are merged, in the order the providers
-  // were added) or null for "nothing to add". Analytics providers return an array of events
-  // (concatenated in the same order) or null.
+  // Game and Autopilot providers return an object (their members are merged, in the order the
+  // providers were added) or null for "nothing to add". Analytics providers return an array of
+  // events (concatenated in the same order) or null.
   using Provider = std::function<ReportValue()>;
   using ProviderId = int;
 
@@ -56,6 +57,7 @@ class ReportSections : public System {
 //   timeScale     the time scale at the end
 //   scenesLoaded  scene names in the order they were loaded
 //   game          present when a provider gives it (ReportSections)
+//   autopilot     present when a provider gives it: how the built-in player fared
 //   store         every store key with its integer, sorted by key ({} without a store)
 //   analytics     the events the providers give, in order ([] when none)
 //   log           the log lines in order, each as "level: text" ("info: ...")

@@ -44,7 +44,7 @@ TEST_F(ProgramTest, BadCommandLinesExitWith2AndOneLineNamingTheProblem) {
       {{"--store", "=3"}, "--store: the key is empty"},
       {{"--store", "level=three"}, "the value of \"level\" must be a 32-bit integer"},
       {{"--store", "level=4294967296"}, "must be a 32-bit integer"},
-      {{"--autopilot"}, "--autopilot is not available yet"},
+      {{"--autopilot"}, "--autopilot: this program has no built-in player"},
       {{"--input", "missing.json"}, "missing.json: cannot be read"},
       {{"--content", "no-such-folder"}, "--content"},
       {{"--scene", "Nowhere"}, "--scene: the content has no scene \"Nowhere\" (it has Sample)"},
