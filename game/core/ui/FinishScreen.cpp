@@ -1,0 +1,175 @@
+#include "game/core/ui/FinishScreen.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Transform.h"
+#include "engine/store/Store.h"
+#include "engine/tween/TweenSystem.h"
+#include "game/core/data/GameCostants.h"
+#include "game/core/managers/LevelManager.h"
+
+namespace Kestrel::Core::UI {
+
+namespace {
+
+using Type = Data::LevelTask::Type;
+using Data::GameCostants;
+
+constexpr size_t kShownTasks = 2;          // tasks past the second are not shown
+constexpr float kBounceScale = 1.2f;       // peak uniform scale of the level number
+constexpr float kBounceHalfTime = 0.125f;  // seconds up, and again down
+constexpr float kFirstChimePitch = 1.0f;
+constexpr float kChimePitchStep = 0.05f;  // each completion sounds a little higher
+constexpr float kCompletionPause = 0.5f;  // seconds of game time after a completed row
+constexpr float kResetSpeedDelay = 0.5f;  // seconds of game time after the buttons appear
+
+}  // namespace
+
+std::string FinishScreen::CheckContent() const {
+  if (goals.empty() || !levelText || !levelTimeText || !colorData || !gameData || !animator ||
+      !buttonsAnimator || !audioSource)
+    return "FinishScreen needs goals, levelText, levelTimeText, colorData, gameData, animator, "
+           "buttonsAnimator and audioSource";
+  return {};
+}
+
+void FinishScreen::SetGoals(std::vector<Data::LevelTask>& tasks) {
+  _tasks = &tasks;
+
+  // The game controller marks the level completed only after this, so the key tells
+  // whether an earlier race finished it.
+  const engine::Store* store = engine().store();
+  const int32_t levelIndex = levelManager ? levelManager->currentLevelIndex() : 0;
+  const bool completedBefore =
+      store && store->HasKey(Managers::LevelManager::Key(GameCostants::levelCompleted, levelIndex));
+  engine().log().Info("{}", completedBefore);
+
+  if (!goals.empty()) {
+    // Row 0 is the level goal, so the rows bound the tasks shown as well.
+    const size_t shown = std::min({tasks.size(), kShownTasks, goals.size() - 1});
+
+    if (goals[0]) goals[0]->Setup(Type::FinishLevel, 1.0f, false, completedBefore, false);
+    for (size_t i = 0; i < shown; ++i) {
+      TaskNotificationText* row = goals[i + 1].get();
+      if (!row) continue;
+      const Data::LevelTask& task = tasks[i];
+      // No value yet: the replay hands the race values over row by row.
+      row->Setup(task.taskType, task.required, false, task.isCompleted,
+                 task.taskType == Type::FinishTime);
+      if (task.isCompleted) row->CrossLineInstantly();
+    }
+    for (size_t i = shown + 1; i < goals.size(); ++i)
+      if (goals[i]) goals[i]->Setup(Type::None, 0.0f, false, false, false);
+  }
+
+  engine().log().Info("Color texts at start");
+  ColorTexts();
+}
+
+void FinishScreen::SetLevelText() {
+  const engine::Store* store = engine().store();
+  const int32_t counter = store ? store->GetInt(GameCostants::currentLevel, 0) : 0;
+  if (levelText) levelText->text = fmt::format("{}", counter + 1);
+}
+
+void FinishScreen::SetLevelTime(float time) {
+  if (levelTimeText) levelTimeText->text = fmt::format("{:.2f}", time);
+}
+
+void FinishScreen::StartCompletedTasksAnimation() {
+  StartRoutine(ReplayCompletedTasks());
+}
+
+engine::Routine FinishScreen::ReplayCompletedTasks() {
+  float pitch = kFirstChimePitch;
+  for (size_t i = 0; i < goals.size(); ++i) {
+    const auto completed = [this, i] { return goals[i] && goals[i]->isCompleted(); };
+    const bool before = completed();
+    IncreaseValue(static_cast<int32_t>(i));
+    if (before == completed()) continue;  // unchanged rows follow at once
+    ColorTexts();
+    PlayCompleteSound(pitch);
+    pitch += kChimePitchStep;
+    // Game time, so a tap's speed-up shortens the pause.
+    co_await engine::WaitSeconds(kCompletionPause);
+  }
+  if (buttonsAnimator) buttonsAnimator->SetEnabled(true);
+  CallLater("ResetAnimationSpeed", kResetSpeedDelay);
+}
+
+void FinishScreen::IncreaseValue(int32_t taskIndex) {
+  const size_t taskCount = _tasks ? _tasks->size() : 0;
+  TaskNotificationText* row = taskIndex >= 0 && static_cast<size_t>(taskIndex) < goals.size()
+                                  ? goals[static_cast<size_t>(taskIndex)].get()
+                                  : nullptr;
+  if (!row) {
+    // No such row: nothing to step, the progress is still saved below.
+  } else if (taskIndex == 0) {
+    // Required 1: completes the level goal (and starts its cross-out) unless it already was.
+    row->IncreaseValue(1.0f);
+    row->SetAsFinished();
+  } else if (static_cast<size_t>(taskIndex) - 1 < taskCount) {
+    Data::LevelTask& task = (*_tasks)[static_cast<size_t>(taskIndex) - 1];
+    // Finished after the increase: a finish time passes its test only once finished, so the
+    // increase alone never completes it and the cross-out is started here.
+    row->IncreaseValue(task.value);
+    row->SetAsFinished();
+    if (row->isCompleted()) {
+      task.isCompleted = true;
+      row->StartCrossLine();
+    }
+  }
+  // Saved at every step, whether a row changed or not.
+  if (levelManager && _tasks && engine().store()) levelManager->SaveCompletedTasks(*_tasks);
+}
+
+void FinishScreen::ColorTexts() {
+  int32_t done = 0;  // the level goal counts only once its row is completed
+  int32_t rows = 0;
+  for (const engine::Ref<TaskNotificationText>& row : goals) {
+    if (!row) continue;
+    if (row->isCompleted()) ++done;
+    if (row->notificationType() != Type::None) ++rows;
+  }
+  if (colorData && rows > 0) {
+    const glm::vec4 color = colorData->GetCompletionColor(static_cast<float>(done) *
+                                                          (100.0f / static_cast<float>(rows)));
+    if (levelText) levelText->color = color;
+    if (levelBottomText) levelBottomText->color = color;
+  }
+
+  if (!levelText) return;
+  // The transform carries the label's scale (the UI keeps its rectangle in step). Game
+  // time: the screen plays at time scale 1 or at the tap's speed-up.
+  engine::Transform& target = levelText->transform();
+  engine::TweenSystem& tweens = engine().RequireSystem<engine::TweenSystem>();
+  tweens.KillAll(&target);  // a new bounce takes over from where a running one stands
+  tweens.NewSequence()
+      .SetLink(*this)
+      .Append(tweens.ScaleTo(target, kBounceScale, kBounceHalfTime).SetEase(engine::Ease::InBounce))
+      .Append(tweens.ScaleTo(target, 1.0f, kBounceHalfTime).SetEase(engine::Ease::OutBounce));
+}
+
+void FinishScreen::PlayCompleteSound(float pitch) {
+  if (!audioSource) return;
+  audioSource->SetPitch(pitch);
+  audioSource->Play();
+}
+
+void FinishScreen::SpeedUpAnimation() {
+  if (gameData) engine().time().SetTimeScale(gameData->finishAnimationSpeedMult);
+}
+
+void FinishScreen::ResetAnimationSpeed() {
+  engine().time().SetTimeScale(1.0f);
+}
+
+void FinishScreen::FadeOut() {
+  if (buttonsAnimator) buttonsAnimator->SetEnabled(false);
+  if (animator) animator->SetTrigger("FadeOut");
+}
+
+}  // namespace Kestrel::Core::UI

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Component.h"
+#include "engine/routine/Routine.h"
+#include "engine/ui/RichTextLabel.h"
+#include "game/core/data/ColorData.h"
+#include "game/core/data/GameData.h"
+#include "game/core/data/LevelData.h"
+#include "game/core/ui/TaskNotificationText.h"
+
+namespace Kestrel::Core::Managers {
+class LevelManager;
+class TouchInputManager;
+}  // namespace Kestrel::Core::Managers
+
+namespace Kestrel::Core::UI {
+
+// The screen after the finish line: the level number, the race time and the goal rows of
+// the start screen. Its replay hands each row the value reached in the race; a row that
+// becomes completed is crossed out, recolours the level number and plays a chime a little
+// higher than the one before. Every row step saves the completed tasks. A tap speeds the
+// replay up; the buttons appear when it is over.
+class FinishScreen : public engine::Component {
+  FALLLINE_COMPONENT(FinishScreen)
+
+ public:
+  // Set by the game controller at the finish.
+  engine::Ref<Managers::LevelManager> levelManager;
+  engine::Ref<Managers::TouchInputManager> touchInputManager;  // kept, not used here
+
+  // Content.
+  std::vector<engine::Ref<TaskNotificationText>> goals;  // row 0 the level goal
+  engine::Ref<engine::RichTextLabel> levelText;
+  engine::Ref<engine::RichTextLabel> levelBottomText;
+  engine::Ref<engine::RichTextLabel> levelTimeText;
+  Data::GameData* gameData = nullptr;
+  Data::ColorData* colorData = nullptr;
+  engine::Ref<engine::Animator> animator;         // has the trigger "FadeOut"
+  engine::Ref<engine::Animator> buttonsAnimator;  // enabled once the replay is over
+  engine::Ref<engine::AudioSource> audioSource;   // the completion chime
+
+  // `tasks` is the tracker's own array, kept by reference: the replay marks tasks
+  // completed in it and the progress store saves from it.
+  void SetGoals(std::vector<Data::LevelTask>& tasks);
+  void SetLevelText();
+  void SetLevelTime(float time);
+  // Started by the content once the screen has appeared.
+  void StartCompletedTasksAnimation();
+  void IncreaseValue(int32_t taskIndex);
+  void ColorTexts();
+  void PlayCompleteSound(float pitch);
+  void SpeedUpAnimation();
+  void ResetAnimationSpeed();
+  void FadeOut();
+
+  std::string CheckContent() const override;
+
+  static void Describe(engine::TypeBuilder<FinishScreen>& t) {
+    t.Field("goals", &FinishScreen::goals)
+        .Field("levelText", &FinishScreen::levelText)
+        .Field("levelBottomText", &FinishScreen::levelBottomText)
+        .Field("levelTimeText", &FinishScreen::levelTimeText)
+        .Field("gameData", &FinishScreen::gameData)
+        .Field("colorData", &FinishScreen::colorData)
+        .Field("animator", &FinishScreen::animator)
+        .Field("buttonsAnimator", &FinishScreen::buttonsAnimator)
+        .Field("audioSource", &FinishScreen::audioSource)
+        .Operation("StartCompletedTasksAnimation", &FinishScreen::StartCompletedTasksAnimation)
+        .Operation("SetLevelText", &FinishScreen::SetLevelText)
+        .Operation("SetLevelTime", &FinishScreen::SetLevelTime)
+        .Operation("ColorTexts", &FinishScreen::ColorTexts)
+        .Operation("SpeedUpAnimation", &FinishScreen::SpeedUpAnimation)
+        .Operation("ResetAnimationSpeed", &FinishScreen::ResetAnimationSpeed)
+        .Operation("FadeOut", &FinishScreen::FadeOut);
+  }
+
+ private:
+  engine::Routine ReplayCompletedTasks();
+
+  std::vector<Data::LevelTask>* _tasks = nullptr;  // the tracker's array; null before SetGoals
+};
+
+}  // namespace Kestrel::Core::UI
