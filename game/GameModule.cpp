@@ -27,12 +27,13 @@
 #include "game/core/managers/CameraManager.h"
 #include "game/core/managers/GameManager.h"
 #include "game/core/managers/LevelManager.h"
-#include "game/core/managers/RaceWiring.h"
+#include "game/core/ui/UIManager.h"
 #include "game/core/managers/TaskManager.h"
 #include "game/core/managers/TouchInputManager.h"
 #include "game/core/sound/PlayRandomSound.h"
 #include "game/core/ui/CheckpointScreen_v2.h"
 #include "game/core/ui/DelayedActionButton.h"
+#include "game/core/ui/FinishScreen.h"
 #include "game/core/ui/StartScreen.h"
 #include "game/core/ui/TaskNotificationText.h"
 #include "game/sdk/AnalyticsManager.h"
@@ -128,10 +129,11 @@ void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
       .Add<Managers::CameraManager>()
       .Add<Managers::GameManager>()
       .Add<Managers::LevelManager>()
-      .Add<Managers::RaceWiring>()
+      .Add<UI::UIManager>()
       .Add<Managers::TaskManager>()
       .Add<Managers::TouchInputManager>()
       .Add<Sound::PlayRandomSound>()
+      .Add<UI::FinishScreen>()
       .Add<UI::StartScreen>()
       .Add<UI::TaskNotificationText>()
       .Add<UI::CheckpointScreen_v2>()

@@ -1,6 +1,7 @@
 #include "game/core/managers/GameManager.h"
 
 #include "engine/core/Engine.h"
+#include "game/sdk/AnalyticsManager.h"
 
 namespace Kestrel::Core::Managers {
 
@@ -38,8 +39,9 @@ const char* ToString(GameManager::State state) {
 }
 
 std::string GameManager::CheckContent() const {
-  if (!touchManager || !levelManager || !cameraManager || !taskManager || !player)
-    return "GameManager needs touchManager, levelManager, cameraManager, taskManager and player";
+  if (!touchManager || !uiManager || !levelManager || !cameraManager || !taskManager || !player)
+    return "GameManager needs touchManager, uiManager, levelManager, cameraManager, taskManager "
+           "and player";
   if (!mainData || !cameraData || !taskData)
     return "GameManager needs mainData, cameraData and taskData";
   return {};
@@ -73,6 +75,130 @@ void GameManager::ChangeState(State state) {
       camera.MoveToSky();
       break;
   }
+}
+
+void GameManager::OnCreate() {
+  Entities::Player& rider = *player;
+  rider.onPickupCheckpoint.Subscribe(this, &GameManager::AddCheckpoint);
+  rider.onJump.Subscribe(this, &GameManager::AddJumpStats);
+  rider.onJumpFinished.Subscribe(this, &GameManager::ResetJumpStats);
+  rider.onPreFinishAction.Subscribe(this, &GameManager::FinishingGame);
+  UI::CheckpointScreen_v2* pointers = uiManager->checkpointScreen_v2.get();
+  rider.onCheckpointDetect.Subscribe(pointers, &UI::CheckpointScreen_v2::AddTarget);
+  rider.onCheckpointUndetect.Subscribe(pointers, &UI::CheckpointScreen_v2::RemoveTarget);
+  rider.onFinishAction.Subscribe(this, &GameManager::FinishGame);
+  // After FinishGame, which hands the finish screen its results.
+  rider.onFinishAction.Subscribe(uiManager.get(), &UI::UIManager::ShowFinishScreen);
+  Init(false);
+  engine().time().SetTimeScale(0.0f);
+}
+
+void GameManager::OnDestroy() {
+  // The touch input may outlive this controller within the same scene teardown.
+  if (touchManager) ClearTouchManagerEvents();
+}
+
+void GameManager::Init(bool isRestart) {
+  LevelManager& levels = *levelManager;
+  if (!isRestart) levels.Init();
+  std::vector<LevelTask> tasks = levels.GetTasksCopy();
+  levels.LoadCompletedTasks(tasks);
+
+  UI::UIManager& ui = *uiManager;
+  UI::StartScreen& startScreen = *ui.startScreen;
+  startScreen.SetGoals(tasks);
+  startScreen.SetLevelText(levels.currentLevelIndex());
+  taskManager->GetTasks(tasks);
+  taskManager->Hide();
+  SetupCacheLimits();
+
+  const float moveDuration = cameraData->startSceneMoveDuration;
+  ui.ShowStartScreen(moveDuration);
+  if (isRestart) {
+    startScreen.ShowScreen();
+    ui.HideRedScreen();
+  } else {
+    ui.OpenShade(moveDuration);
+  }
+  ui.AttachCheckpointPointer(*player);
+  StartRoutine(ActivateControls(isRestart));
+}
+
+engine::Routine GameManager::ActivateControls(bool isRestart) {
+  // The first attempt waits for the shade and the camera's opening move; the time scale is
+  // 0 then, so the wait counts real time. A restart binds the controls at once.
+  if (!isRestart) co_await engine::WaitRealSeconds(cameraData->startSceneMoveDuration);
+  ClearTouchManagerEvents();
+  TouchInputManager& touch = *touchManager;
+  touch.Reset();
+  touch.onPointerDown.Subscribe(player.get(), &Entities::Player::ResetAngle);
+  touch.onPointerDown.Subscribe(this, &GameManager::StartGame);
+  touch.onDragFloat.Subscribe(player.get(), &Entities::Player::ChangeAngle);
+}
+
+void GameManager::StartGame() {
+  engine().time().SetTimeScale(1.0f);
+  // Later touches of this attempt only reset the board's drag reference.
+  touchManager->onPointerDown.Unsubscribe(this, &GameManager::StartGame);
+  taskManager->Show();
+  uiManager->startScreen->HideScreen();
+  ChangeState(State::Normal);
+  LevelManager& levels = *levelManager;
+  if (!levels.isCurrentLevelCompleted())
+    Tarnwick::Analytics::Managers::AnalyticsManager::LevelStart(
+        engine(), levels.currentLevelIndex() + 1, levels.currentAttempt());
+}
+
+void GameManager::OnAfterFrame() {
+  UI::UIManager& ui = *uiManager;
+  Entities::Player* rider = player.get();
+  if (!rider) {
+    ui.ShowSpeed(0.0f);
+    return;
+  }
+  // A camera rig error ends this frame's work here: the handler's exception is logged.
+  CameraManager& camera = *cameraManager;
+  camera.SetDirectionAngle(rider->angle());
+  camera.UpdateCameraPosition();
+  ui.ShowSpeed(_isDead ? 0.0f : rider->speed());
+  if (UI::CheckpointScreen_v2* pointers = ui.checkpointScreen_v2.get())
+    pointers->ShowPointers(rider->transform().position());
+}
+
+void GameManager::FinishGame() {
+  if (_state == State::Lost) cameraManager->_fixedValues = player->transform().position();
+  ChangeState(State::Finished);
+  // A death reset scheduled before the finish must not happen.
+  CancelCall("ResetLevel");
+  CancelCall("ReloadLevel");
+  UI::UIManager& ui = *uiManager;
+  ui.HideRedScreen();
+  ClearTouchManagerEvents();
+
+  // The next touch speeds up the finish screen's tally once, then unbinds itself.
+  UI::FinishScreen& finishScreen = *ui.finishScreen;
+  TouchInputManager& touch = *touchManager;
+  touch.onPointerDown.Subscribe(&finishScreen, &UI::FinishScreen::SpeedUpAnimation);
+  touch.onPointerDown.Subscribe(this, &GameManager::ClearTouchManagerEvents);
+
+  finishScreen.levelManager = levelManager.get();
+  finishScreen.touchInputManager = touchManager.get();
+  finishScreen.SetGoals(taskManager->RetreiveTasks());
+  finishScreen.SetLevelText();
+  finishScreen.SetLevelTime(_raceTime);
+  taskManager->Hide();
+
+  LevelManager& levels = *levelManager;
+  if (!levels.isCurrentLevelCompleted())
+    Tarnwick::Analytics::Managers::AnalyticsManager::LevelComplete(
+        engine(), levels.currentLevelIndex() + 1, levels.currentAttempt());
+  levels.SetLevelCompleted();
+  levels.SaveCompletedTasks(taskManager->RetreiveTasks());
+}
+
+void GameManager::ClearTouchManagerEvents() {
+  touchManager->onDragFloat.Clear();
+  touchManager->onPointerDown.Clear();
 }
 
 void GameManager::OnPhysicsStep() {

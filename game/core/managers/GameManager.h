@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/core/Component.h"
+#include "engine/routine/Routine.h"
 #include "game/core/data/CameraData.h"
 #include "game/core/data/GameData.h"
 #include "game/core/data/TaskData.h"
@@ -11,12 +12,16 @@
 #include "game/core/managers/LevelManager.h"
 #include "game/core/managers/TaskManager.h"
 #include "game/core/managers/TouchInputManager.h"
+#include "game/core/ui/UIManager.h"
 
 namespace Kestrel::Core::Managers {
 
-// The controller of the game scene: its state machine drives the camera rig, and while
-// the race runs it keeps the race clock and turns the rider's flights and pickups into
-// task increases. The attempt flow and the level transitions build on these.
+// The controller of the game scene. It wires the rider's callbacks at creation, prepares
+// an attempt (level, tasks, start screen, controls), starts the race on the first touch,
+// keeps the camera, the speed read-out and the checkpoint pointers up to date after every
+// frame, and hands the results to the finish screen and the progress store at the finish.
+// Its state machine drives the camera rig; while the race runs it keeps the race clock
+// and turns the rider's flights and pickups into task increases.
 class GameManager : public engine::Component {
   FALLLINE_COMPONENT(GameManager)
 
@@ -34,6 +39,7 @@ class GameManager : public engine::Component {
 
   // Content (all required).
   engine::Ref<TouchInputManager> touchManager;
+  engine::Ref<UI::UIManager> uiManager;
   engine::Ref<LevelManager> levelManager;
   engine::Ref<CameraManager> cameraManager;
   engine::Ref<TaskManager> taskManager;
@@ -49,7 +55,10 @@ class GameManager : public engine::Component {
   // Enters `state` and runs its entry action; entering the current state does nothing.
   void ChangeState(State state);
 
+  void OnCreate() override;
   void OnPhysicsStep() override;
+  void OnAfterFrame() override;
+  void OnDestroy() override;
 
   // The rider's callbacks.
   void SetupCacheLimits();
@@ -62,6 +71,7 @@ class GameManager : public engine::Component {
 
   static void Describe(engine::TypeBuilder<GameManager>& t) {
     t.Field("touchManager", &GameManager::touchManager)
+        .Field("uiManager", &GameManager::uiManager)
         .Field("levelManager", &GameManager::levelManager)
         .Field("cameraManager", &GameManager::cameraManager)
         .Field("taskManager", &GameManager::taskManager)
@@ -72,6 +82,13 @@ class GameManager : public engine::Component {
   }
 
  private:
+  // The attempt flow.
+  void Init(bool isRestart);
+  engine::Routine ActivateControls(bool isRestart);
+  void StartGame();
+  void FinishGame();
+  void ClearTouchManagerEvents();
+
   bool _isDead = false;
   bool _isLoading = false;
   float _isFinishingY = 0.0f;

@@ -8,55 +8,24 @@
 #include "engine/ui/RichTextLabel.h"
 #include "game/core/managers/GameManager.h"
 #include "game/core/ui/TaskNotificationText.h"
+#include "tests/game/support/GameSceneFixture.h"
 
-using Kestrel::Core::Data::LevelTask;
-using Kestrel::Core::Managers::GameManager;
 using Kestrel::Core::UI::TaskNotificationText;
-using State = GameManager::State;
-using Type = LevelTask::Type;
+using State = Kestrel::Core::Managers::GameManager::State;
 
 namespace {
 
-// A controller with real task lines for the level's tasks, a camera rig and a rider.
-class GameManagerTest : public testing::Test {
+// A controller in a whole game scene, with the rider placed on the course.
+class GameManagerTest : public testing_support::GameSceneFixture {
  protected:
   void SetUp() override {
-    cameraData.directionOffsetSinAxis = Kestrel::Core::Data::CameraData::Axis::x;
-    cameraData.directionOffsetCosAxis = Kestrel::Core::Data::CameraData::Axis::y;
-    cameraData.startScenePoint = {0, 40, 40};
-    cameraData.startSceneMoveDuration = 1.0f;
-    engine::Scene& scene = engine.scene();
-    game = &scene.Spawn("Game").AddComponent<GameManager>();
-    game->mainData = &gameData;
-    game->cameraData = &cameraData;
-    game->taskData = &taskData;
-    game->taskManager = &scene.Spawn("Tasks").AddComponent<Kestrel::Core::Managers::TaskManager>();
-    game->cameraManager =
-        &scene.Spawn("Rig").AddComponent<Kestrel::Core::Managers::CameraManager>();
-    game->cameraManager->_camera = &scene.Spawn("Camera");
-    game->cameraManager->_cameraData = &cameraData;
-    engine::SceneObject& rider = scene.Spawn("Rider");
-    rider.transform().SetPosition({3, -20, 0.5f});
-    rider.AddComponent<engine::Rigidbody>().SetUseGravity(false);
-    game->player = &rider.AddComponent<Kestrel::Core::Entities::Player>();
-    game->player->_rigidbody = rider.GetComponent<engine::Rigidbody>();
-    playerData.maxSpeed = 10.0f;
-    game->player->_playerData = &playerData;
+    GameSceneFixture::SetUp();
+    Create();
+    rider->object().transform().SetPosition({3, -20, 0.5f});
   }
 
-  // Gives the tracker one task line per task.
-  void Tasks(std::vector<LevelTask> tasks) {
-    for (size_t i = 0; i < tasks.size(); ++i) {
-      engine::SceneObject& line = engine.scene().Spawn("Line");
-      auto& text = line.AddComponent<TaskNotificationText>();
-      text._text = &line.AddComponent<engine::RichTextLabel>();
-      text._transform = &line.AddComponent<engine::RectTransform>();
-      text._crossingLine = &engine.scene().Spawn("Cross", &line).AddComponent<engine::UiImage>();
-      text._tasksData = &taskData;
-      game->taskManager->_taskNotifications.push_back(&text);
-    }
-    game->taskManager->GetTasks(tasks);
-  }
+  // The tracker's tasks; the scene has three task lines.
+  void Tasks(std::vector<LevelTask> list) { game->taskManager->GetTasks(list); }
   float Value(size_t task) { return game->taskManager->RetreiveTasks()[task].value; }
 
   // One jump of `steps` airborne physics steps of 0.02 s, 0.1 units each, then a landing.
@@ -64,13 +33,6 @@ class GameManagerTest : public testing::Test {
     for (int i = 0; i < steps; ++i) game->AddJumpStats(0.1f);
     game->ResetJumpStats();
   }
-
-  engine::Engine engine;
-  Kestrel::Core::Data::GameData gameData;
-  Kestrel::Core::Data::CameraData cameraData;
-  Kestrel::Core::Data::TaskData taskData;
-  Kestrel::Core::Data::PlayerData playerData;
-  GameManager* game = nullptr;
 };
 
 TEST_F(GameManagerTest, JumpsCountOncePastTheAirTimeThresholdAndCreditTheirWholeFlight) {
