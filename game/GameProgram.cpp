@@ -1,6 +1,7 @@
 #include "game/GameProgram.h"
 
 #include "game/GameModule.h"
+#include "game/autopilot/Autopilot.h"
 #include "game/sample/SampleModule.h"
 
 namespace fallline {
@@ -14,6 +15,7 @@ engine::Program GameProgram() {
       &fallline::RegisterGameModule,
   };
   program.bundledContent = FALLLINE_CONTENT_DIR;
+  program.autopilot = [](engine::Engine& engine) { Autopilot::Start(engine); };
   return program;
 }
 

@@ -1,0 +1,288 @@
+#include "game/autopilot/Autopilot.h"
+
+#include <fmt/format.h>
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/app/RunReport.h"
+#include "engine/core/Engine.h"
+#include "engine/physics/Collider.h"
+#include "game/core/entities/Checkpoint.h"
+#include "game/core/entities/DeathObject.h"
+#include "game/core/entities/Player.h"
+#include "game/core/entities/Ridge.h"
+#include "game/core/managers/GameManager.h"
+
+namespace fallline {
+
+namespace {
+
+using Kestrel::Core::Entities::Checkpoint;
+using Kestrel::Core::Entities::DeathObject;
+using Kestrel::Core::Entities::Player;
+using Kestrel::Core::Entities::Ridge;
+using Kestrel::Core::Managers::GameManager;
+using State = GameManager::State;
+
+constexpr float kDegToRad = 0.017453292f;
+constexpr float kRadToDeg = 57.29578f;
+
+constexpr double kRetapAfter = 0.25;       // seconds without a race start before tapping again
+constexpr float kMaxHeading = 50.0f;       // degrees; steeper turns bleed too much speed
+constexpr float kCourseHalfWidth = 34.0f;  // world units from the centre line kept clear
+constexpr float kLookAhead = 24.0f;        // world units of path checked against hazards
+constexpr float kRiderRadius = 0.8f;       // world units
+constexpr float kClearance = 1.2f;         // world units kept between the rider and a hazard
+constexpr float kScreenMargin = 40.0f;     // pixels: a finger this near an edge is lifted
+constexpr float kMinDrag = 0.5f;           // pixels: smaller moves are not worth an event
+
+GameManager* FindGame(engine::Scene& scene) {
+  return scene.FindComponent<GameManager>();
+}
+
+float HazardRadius(const DeathObject& hazard) {
+  const engine::SceneObject& object = hazard.object();
+  const glm::vec3 scale = object.transform().lossyScale();
+  const float planarScale = std::max(std::abs(scale.x), std::abs(scale.y));
+  if (const auto* capsule = object.GetComponent<engine::CapsuleCollider>())
+    return capsule->radius() * planarScale;
+  if (const auto* sphere = object.GetComponent<engine::SphereCollider>())
+    return sphere->radius() * planarScale;
+  if (const auto* box = object.GetComponent<engine::BoxCollider>())
+    return 0.5f * std::max(box->size().x * std::abs(scale.x), box->size().y * std::abs(scale.y));
+  return 1.0f;
+}
+
+float DistanceToSegment(const glm::vec2& point, const glm::vec2& from, const glm::vec2& to) {
+  const glm::vec2 span = to - from;
+  const float lengthSquared = glm::dot(span, span);
+  const float t = lengthSquared > 0.0f
+                      ? std::clamp(glm::dot(point - from, span) / lengthSquared, 0.0f, 1.0f)
+                      : 0.0f;
+  return glm::length(point - (from + t * span));
+}
+
+}  // namespace
+
+Autopilot::Autopilot(engine::Engine& engine) : engine_(engine) {
+  providerId_ =
+      engine.RequireSystem<engine::ReportSections>().Add(engine::ReportSection::Autopilot, [this] {
+        engine::ReportValue value = engine::ReportValue::MakeObject();
+        value.Set("finished", finished_);
+        if (!finished_) {
+          std::string why = reason_;
+          if (why.empty()) {
+            switch (phase_) {
+              case Phase::WaitForStart:
+                why = "the race never started";
+                break;
+              case Phase::Racing:
+                why = "the run ended before the finish line";
+                break;
+              case Phase::Finishing:
+              case Phase::Done:
+                why = "the run ended before the finish screen's tally was over";
+                break;
+            }
+          }
+          value.Set("reason", why);
+        }
+        return value;
+      });
+}
+
+Autopilot::~Autopilot() {
+  if (auto* sections = engine_.GetSystem<engine::ReportSections>()) sections->Remove(providerId_);
+}
+
+Autopilot& Autopilot::Start(engine::Engine& engine) {
+  Autopilot& pilot = engine.AddSystem<Autopilot>(engine);
+  engine.AddInputSource(pilot);
+  return pilot;
+}
+
+void Autopilot::OnSceneLoaded(engine::Scene& /*scene*/) {
+  // A new scene starts with no finger on the screen.
+  fingerDown_ = false;
+  tallyTapped_ = false;
+  if (phase_ != Phase::Done) phase_ = Phase::WaitForStart;
+}
+
+void Autopilot::Poll(double unscaledTime, std::vector<engine::PointerEvent>& out) {
+  GameManager* game = FindGame(engine_.scene());
+  if (!game || phase_ == Phase::Done) return;
+  const State state = game->state();
+  Kestrel::Core::UI::UIManager* ui = game->uiManager.get();
+
+  switch (phase_) {
+    case Phase::WaitForStart: {
+      if (state == State::Normal || state == State::Finishing) {
+        phase_ = Phase::Racing;
+        break;
+      }
+      const bool startScreenUp =
+          ui && ui->startScreen && ui->startScreen->object().activeInHierarchy();
+      if (!startScreenUp) break;
+      // A tap that came before the game listened did nothing: lift and tap again.
+      if (fingerDown_ && unscaledTime - lastTap_ >= kRetapAfter) Release(out);
+      if (!fingerDown_) {
+        PressSteeringFinger(out);
+        lastTap_ = unscaledTime;
+      }
+      break;
+    }
+    case Phase::Racing:
+      if (state == State::Finished) {
+        Release(out);
+        phase_ = Phase::Finishing;
+        break;
+      }
+      Race(unscaledTime, out);
+      break;
+    case Phase::Finishing: {
+      Kestrel::Core::UI::FinishScreen* screen = ui ? ui->finishScreen.get() : nullptr;
+      if (!screen || !screen->object().activeInHierarchy()) break;
+      if (!tallyTapped_) {
+        Tap(out);  // hurries the tally along
+        tallyTapped_ = true;
+      }
+      if (screen->buttonsAnimator && screen->buttonsAnimator->enabled()) {
+        finished_ = true;
+        phase_ = Phase::Done;
+        engine_.log().Info("Autopilot: finished the level");
+      }
+      break;
+    }
+    case Phase::Done:
+      break;
+  }
+}
+
+void Autopilot::Race(double /*now*/, std::vector<engine::PointerEvent>& out) {
+  engine::Scene& scene = engine_.scene();
+  Player* rider = FindGame(scene)->player.get();
+  if (!rider) return;
+  const glm::vec3 position3 = rider->transform().position();
+  const glm::vec2 position{position3.x, position3.y};
+
+  hazards_.clear();
+  const DeathObject* nearestHazard = nullptr;
+  float nearestDistance = std::numeric_limits<float>::max();
+  for (const DeathObject* hazard : scene.FindComponents<DeathObject>()) {
+    const glm::vec3 at = hazard->transform().position();
+    hazards_.push_back({{at.x, at.y}, HazardRadius(*hazard)});
+    const float distance = glm::length(glm::vec2(at.x, at.y) - position);
+    if (distance < nearestDistance) {
+      nearestDistance = distance;
+      nearestHazard = hazard;
+    }
+  }
+
+  if (rider->isDead()) {
+    Release(out);
+    Fail(nearestHazard
+             ? fmt::format("the rider crashed into \"{}\" at ({:.1f}, {:.1f})",
+                           nearestHazard->object().name(), position.x, position.y)
+             : fmt::format("the rider crashed at ({:.1f}, {:.1f})", position.x, position.y));
+    return;
+  }
+
+  // The nearest checkpoint or jump ahead that can still be reached; else straight on.
+  const float reach = std::tan(kMaxHeading * kDegToRad);
+  glm::vec2 target{std::clamp(position.x, -20.0f, 20.0f), position.y - 30.0f};
+  float bestAhead = std::numeric_limits<float>::max();
+  auto consider = [&](const glm::vec3& at) {
+    const float ahead = position.y - at.y;
+    if (ahead < 3.0f || ahead >= bestAhead) return;
+    if (std::abs(at.x - position.x) > ahead * reach + 2.0f) return;
+    bestAhead = ahead;
+    target = {at.x, at.y};
+  };
+  for (const Checkpoint* checkpoint : scene.FindComponents<Checkpoint>()) {
+    const engine::SceneObject* visuals = checkpoint->activeVisuals.get();
+    if (checkpoint->isChasing() || (visuals && !visuals->activeSelf())) continue;
+    consider(checkpoint->transform().position());
+  }
+  for (const Ridge* ridge : scene.FindComponents<Ridge>()) consider(ridge->transform().position());
+
+  const Kestrel::Core::Data::PlayerData* data = rider->_playerData;
+  const float maxHeading = std::min(kMaxHeading, data ? data->maxAngle : kMaxHeading);
+  const float heading = ChooseHeading(position, target, hazards_, maxHeading, kCourseHalfWidth);
+
+  if (!fingerDown_) PressSteeringFinger(out);
+  // The board turns by -sensitivity degrees per pixel the finger moves to the right.
+  const float sensitivity = data && data->sensitivity != 0.0f ? data->sensitivity : 1.0f;
+  const float move = (rider->angle() - heading) / sensitivity;
+  if (std::abs(move) < kMinDrag) return;
+  const glm::ivec2 screen = engine_.screenSize();
+  const float x = fingerX_ + move;
+  if (x < kScreenMargin || x > static_cast<float>(screen.x) - kScreenMargin) {
+    // Out of room: lift the finger and put it down again in the middle; the board keeps
+    // its angle and the next frame goes on steering from there.
+    Release(out);
+    PressSteeringFinger(out);
+    return;
+  }
+  fingerX_ = x;
+  out.push_back({engine::PointerAction::Drag, 0, {fingerX_, fingerStart_.y}, {}});
+}
+
+float Autopilot::ChooseHeading(const glm::vec2& rider, const glm::vec2& target,
+                               const std::vector<Hazard>& hazards, float maxHeading,
+                               float courseHalfWidth) {
+  const float wanted =
+      std::clamp(std::atan2(target.x - rider.x, std::max(rider.y - target.y, 1.0f)) * kRadToDeg,
+                 -maxHeading, maxHeading);
+  float best = wanted;
+  float bestCost = std::numeric_limits<float>::max();
+  constexpr float kStep = 2.5f;  // degrees between the headings tried
+  const int steps = static_cast<int>(std::floor(maxHeading / kStep));
+  for (int i = -steps; i <= steps + 1; ++i) {
+    // The last candidate is the wanted heading itself, so a clear path takes it exactly.
+    const float heading = i > steps ? wanted : static_cast<float>(i) * kStep;
+    const glm::vec2 direction{std::sin(heading * kDegToRad), -std::cos(heading * kDegToRad)};
+    const glm::vec2 end = rider + direction * kLookAhead;
+    float cost = std::abs(heading - wanted);
+    for (const Hazard& hazard : hazards) {
+      const float clearance =
+          DistanceToSegment(hazard.position, rider, end) - hazard.radius - kRiderRadius;
+      if (clearance < kClearance) cost += 1000.0f + (kClearance - clearance) * 100.0f;
+    }
+    if (std::abs(end.x) > courseHalfWidth) cost += 500.0f + (std::abs(end.x) - courseHalfWidth);
+    if (cost < bestCost - 1e-4f) {
+      bestCost = cost;
+      best = heading;
+    }
+  }
+  return best;
+}
+
+void Autopilot::PressSteeringFinger(std::vector<engine::PointerEvent>& out) {
+  const glm::ivec2 screen = engine_.screenSize();
+  fingerStart_ = {0.5f * static_cast<float>(screen.x), 0.35f * static_cast<float>(screen.y)};
+  fingerX_ = fingerStart_.x;
+  fingerDown_ = true;
+  out.push_back({engine::PointerAction::Down, 0, fingerStart_, {}});
+}
+
+void Autopilot::Release(std::vector<engine::PointerEvent>& out) {
+  if (!fingerDown_) return;
+  fingerDown_ = false;
+  out.push_back({engine::PointerAction::Up, 0, {fingerX_, fingerStart_.y}, {}});
+}
+
+void Autopilot::Tap(std::vector<engine::PointerEvent>& out) {
+  PressSteeringFinger(out);
+  Release(out);
+}
+
+void Autopilot::Fail(std::string reason) {
+  reason_ = std::move(reason);
+  phase_ = Phase::Done;
+  engine_.log().Info("Autopilot: {}", reason_);
+}
+
+}  // namespace fallline

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Input.h"
+#include "engine/core/System.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace fallline {
+
+// A built-in player. It looks at the scene as a player looks at the screen (the screens
+// that are up, the rider, the checkpoints, ramps and hazards ahead) and acts only through
+// the pointer events a finger would make: a tap to start, one finger held down and dragged
+// sideways to steer, a tap on the finish screen. Its result goes into the run report under
+// "autopilot": whether the level was finished and, if not, why.
+class Autopilot : public engine::System, public engine::InputSource {
+ public:
+  explicit Autopilot(engine::Engine& engine);
+  ~Autopilot() override;
+  Autopilot(const Autopilot&) = delete;
+  Autopilot& operator=(const Autopilot&) = delete;
+
+  // Adds the player to the engine: its input and its report section.
+  static Autopilot& Start(engine::Engine& engine);
+
+  void Poll(double unscaledTime, std::vector<engine::PointerEvent>& out) override;
+  void OnSceneLoaded(engine::Scene& scene) override;
+
+  enum class Phase { WaitForStart, Racing, Finishing, Done };
+  Phase phase() const { return phase_; }
+  bool finished() const { return finished_; }
+  // Why the level was not finished; empty while that is still open, or once it is.
+  const std::string& reason() const { return reason_; }
+
+  // The heading (degrees from the fall line, towards +x positive) that reaches `target`
+  // while keeping clear of `hazards`; exposed for tests.
+  struct Hazard {
+    glm::vec2 position;
+    float radius;
+  };
+  static float ChooseHeading(const glm::vec2& rider, const glm::vec2& target,
+                             const std::vector<Hazard>& hazards, float maxHeading,
+                             float courseHalfWidth);
+
+ private:
+  void Race(double now, std::vector<engine::PointerEvent>& out);
+  void PressSteeringFinger(std::vector<engine::PointerEvent>& out);
+  void Release(std::vector<engine::PointerEvent>& out);
+  void Tap(std::vector<engine::PointerEvent>& out);
+  void Fail(std::string reason);
+
+  engine::Engine& engine_;
+  int providerId_ = 0;
+  Phase phase_ = Phase::WaitForStart;
+  bool finished_ = false;
+  std::string reason_;
+
+  // The steering finger: where it went down and where it is now, in screen pixels.
+  bool fingerDown_ = false;
+  glm::vec2 fingerStart_{0.0f};
+  float fingerX_ = 0.0f;
+  double lastTap_ = -1.0;
+  bool tallyTapped_ = false;
+  std::vector<Hazard> hazards_;  // reused every frame
+};
+
+}  // namespace fallline
