@@ -72,17 +72,17 @@ bool RectTransform::ContainsScreenPoint(glm::vec2 screen) const {
 
 void RectTransform::SyncTransform(glm::vec2 anchorPoint) {
   Transform& t = transform();
-  if (synced_) {
-    const glm::vec3 position = t.localPosition();
-    if (position.x != writtenPosition_.x || position.y != writtenPosition_.y)
-      anchoredPosition += glm::vec2(position) - glm::vec2(writtenPosition_);
-    if (t.localScale() != writtenScale_) scale = t.localScale();
-  }
+  // Before the first layout the written values are a new Transform's own, so a move made
+  // through the Transform before the element was ever laid out (one switched on and placed
+  // in the same frame) is kept as well.
+  const glm::vec3 position = t.localPosition();
+  if (position.x != writtenPosition_.x || position.y != writtenPosition_.y)
+    anchoredPosition += glm::vec2(position) - glm::vec2(writtenPosition_);
+  if (t.localScale() != writtenScale_) scale = t.localScale();
   writtenPosition_ = glm::vec3(anchorPoint + anchoredPosition, t.localPosition().z);
   writtenScale_ = scale;
   t.SetLocalPosition(writtenPosition_);
   t.SetLocalScale(writtenScale_);
-  synced_ = true;
 }
 
 }  // namespace engine

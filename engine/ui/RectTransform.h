@@ -77,9 +77,8 @@ class RectTransform : public Component {
   void SyncTransform(glm::vec2 anchorPoint);
 
   glm::mat4 matrix_{1.0f};
-  glm::vec3 writtenPosition_{0.0f};
+  glm::vec3 writtenPosition_{0.0f};  // as last written to the Transform
   glm::vec3 writtenScale_{1.0f};
-  bool synced_ = false;
 };
 
 // The point of the plane z = 0 that a matrix maps to a screen point (ignoring depth);

@@ -139,6 +139,25 @@ TEST_F(DrawListTest, FillAmountShrinksTheQuadFromItsOrigin) {
   EXPECT_TRUE(Drawn().empty());
 }
 
+TEST_F(DrawListTest, AMoveThroughTheTransformIsKeptWhetherOrNotTheElementWasLaidOut) {
+  // One element laid out before it moves, one switched on and moved in the same frame.
+  engine::SceneObject& shown = Box("Shown", canvas, {100, 100}, {20, 20});
+  engine::SceneObject& hidden = Box("Hidden", canvas, {100, 100}, {20, 20});
+  hidden.SetActive(false);
+  Drawn();
+  for (engine::SceneObject* object : {&shown, &hidden}) {
+    object->SetActive(true);
+    object->transform().SetLocalPosition(object->transform().localPosition() + glm::vec3(50, 0, 0));
+    object->transform().SetLocalScale({2, 2, 1});
+  }
+  const auto& quads = Drawn();
+  ASSERT_EQ(quads.size(), 2u);
+  for (const engine::Quad& quad : quads) {
+    EXPECT_EQ(BoundsOf(quad).min, glm::vec2(130, 80));
+    EXPECT_EQ(BoundsOf(quad).max, glm::vec2(170, 120));
+  }
+}
+
 TEST_F(DrawListTest, ARotatedElementIsHitWhereItIsDrawn) {
   // A tall thin bar turned a quarter turn lies flat.
   engine::SceneObject& bar = Box("Bar", canvas, {300, 300}, {20, 200});
