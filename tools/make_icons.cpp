@@ -53,6 +53,7 @@ constexpr Icon kIcons[] = {
     {"snowflake", 0xF2DC},     // 21
     {"bolt", 0xF0E7},          // 22
     {"restart", 0xF021},       // 23
+    {"pointer_down", 0xF0D7},  // 24 caret down: the checkpoint pointers
 };
 constexpr int kColumns = 8;
 constexpr float kMargin = 0.1f;  // of the cell, kept clear on every side

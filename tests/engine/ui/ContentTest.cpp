@@ -103,11 +103,11 @@ TEST_F(UiContentTest, AMenuFromTheContentDrawsAndClicks) {
   EXPECT_EQ(glm::vec3(quads[1].corners[3].color), glm::vec3(1.0f));  // inside the colour tag
   EXPECT_LE(quads[3].corners[1].position.x, 420.0f);                 // right-aligned in x 20..420
   EXPECT_GT(quads[3].corners[1].position.x, 400.0f);
-  // The button shows the right half of icon 9 (row 1, column 1 of the 1024 x 384 sheet).
+  // The button shows the right half of icon 9 (row 1, column 1 of the 1024 x 512 sheet).
   EXPECT_EQ(quads[4].image, icons);
   EXPECT_FLOAT_EQ(quads[4].corners[0].uv.x, 0.1875f);
   EXPECT_FLOAT_EQ(quads[4].corners[1].uv.x, 0.25f);
-  EXPECT_FLOAT_EQ(quads[4].corners[3].uv.y, 1.0f / 3.0f);
+  EXPECT_FLOAT_EQ(quads[4].corners[3].uv.y, 0.25f);
   EXPECT_EQ(quads[4].corners[0].color, glm::vec4(1.0f, 0.5f, 0.0f, 1.0f));
 
   const auto& caption = engine.RequireSystem<engine::UiSystem>().worldList().quads();
