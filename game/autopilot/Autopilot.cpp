@@ -68,34 +68,29 @@ float DistanceToSegment(const glm::vec2& point, const glm::vec2& from, const glm
 }  // namespace
 
 Autopilot::Autopilot(engine::Engine& engine) : engine_(engine) {
-  providerId_ =
-      engine.RequireSystem<engine::ReportSections>().Add(engine::ReportSection::Autopilot, [this] {
-        engine::ReportValue value = engine::ReportValue::MakeObject();
-        value.Set("finished", finished_);
-        if (!finished_) {
-          std::string why = reason_;
-          if (why.empty()) {
-            switch (phase_) {
-              case Phase::WaitForStart:
-                why = "the race never started";
-                break;
-              case Phase::Racing:
-                why = "the run ended before the finish line";
-                break;
-              case Phase::Finishing:
-              case Phase::Done:
-                why = "the run ended before the finish screen's tally was over";
-                break;
-            }
-          }
-          value.Set("reason", why);
+  engine.RequireSystem<engine::ReportSections>().Add(engine::ReportSection::Autopilot, [this] {
+    engine::ReportValue value = engine::ReportValue::MakeObject();
+    value.Set("finished", finished_);
+    if (!finished_) {
+      std::string why = reason_;
+      if (why.empty()) {
+        switch (phase_) {
+          case Phase::WaitForStart:
+            why = "the race never started";
+            break;
+          case Phase::Racing:
+            why = "the run ended before the finish line";
+            break;
+          case Phase::Finishing:
+          case Phase::Done:
+            why = "the run ended before the finish screen's tally was over";
+            break;
         }
-        return value;
-      });
-}
-
-Autopilot::~Autopilot() {
-  if (auto* sections = engine_.GetSystem<engine::ReportSections>()) sections->Remove(providerId_);
+      }
+      value.Set("reason", why);
+    }
+    return value;
+  });
 }
 
 Autopilot& Autopilot::Start(engine::Engine& engine) {

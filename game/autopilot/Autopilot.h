@@ -22,8 +22,8 @@ namespace fallline {
 // "autopilot": whether the level was finished and, if not, why.
 class Autopilot : public engine::System, public engine::InputSource {
  public:
+  // Lives as long as the engine, like its report provider, which is never removed.
   explicit Autopilot(engine::Engine& engine);
-  ~Autopilot() override;
   Autopilot(const Autopilot&) = delete;
   Autopilot& operator=(const Autopilot&) = delete;
 
@@ -57,7 +57,6 @@ class Autopilot : public engine::System, public engine::InputSource {
   void Fail(std::string reason);
 
   engine::Engine& engine_;
-  int providerId_ = 0;
   Phase phase_ = Phase::WaitForStart;
   bool finished_ = false;
   std::string reason_;
