@@ -10,6 +10,7 @@
 #include "engine/tween/TweenSystem.h"
 #include "game/core/data/GameCostants.h"
 #include "game/core/managers/LevelManager.h"
+#include "game/core/ui/GoalRows.h"
 
 namespace Kestrel::Core::UI {
 
@@ -18,7 +19,6 @@ namespace {
 using Type = Data::LevelTask::Type;
 using Data::GameCostants;
 
-constexpr size_t kShownTasks = 2;          // tasks past the second are not shown
 constexpr float kBounceScale = 1.2f;       // peak uniform scale of the level number
 constexpr float kBounceHalfTime = 0.125f;  // seconds up, and again down
 constexpr float kFirstChimePitch = 1.0f;
@@ -47,23 +47,8 @@ void FinishScreen::SetGoals(std::vector<Data::LevelTask>& tasks) {
       store && store->HasKey(Managers::LevelManager::Key(GameCostants::levelCompleted, levelIndex));
   engine().log().Info("{}", completedBefore);
 
-  if (!goals.empty()) {
-    // Row 0 is the level goal, so the rows bound the tasks shown as well.
-    const size_t shown = std::min({tasks.size(), kShownTasks, goals.size() - 1});
-
-    if (goals[0]) goals[0]->Setup(Type::FinishLevel, 1.0f, false, completedBefore, false);
-    for (size_t i = 0; i < shown; ++i) {
-      TaskNotificationText* row = goals[i + 1].get();
-      if (!row) continue;
-      const Data::LevelTask& task = tasks[i];
-      // No value yet: the replay hands the race values over row by row.
-      row->Setup(task.taskType, task.required, false, task.isCompleted,
-                 task.taskType == Type::FinishTime);
-      if (task.isCompleted) row->CrossLineInstantly();
-    }
-    for (size_t i = shown + 1; i < goals.size(); ++i)
-      if (goals[i]) goals[i]->Setup(Type::None, 0.0f, false, false, false);
-  }
+  // No values yet: the replay hands the race values over row by row.
+  SetUpGoalRows(goals, tasks, completedBefore, false);
 
   engine().log().Info("Color texts at start");
   ColorTexts();

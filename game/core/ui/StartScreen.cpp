@@ -8,6 +8,7 @@
 #include "engine/store/Store.h"
 #include "game/core/data/GameCostants.h"
 #include "game/core/managers/LevelManager.h"
+#include "game/core/ui/GoalRows.h"
 
 namespace Kestrel::Core::UI {
 
@@ -16,27 +17,10 @@ namespace {
 using Type = Data::LevelTask::Type;
 using Data::GameCostants;
 
-constexpr size_t kShownTasks = 2;  // tasks past the second are not shown
-
 }  // namespace
 
 void StartScreen::SetGoals(const std::vector<Data::LevelTask>& tasks) {
-  if (goals.empty()) return;
-  // Row 0 is the level goal, so the rows bound the tasks shown as well.
-  const size_t shown = std::min({tasks.size(), kShownTasks, goals.size() - 1});
-
-  if (goals[0]) goals[0]->Setup(Type::FinishLevel, 1.0f, false, false, false);
-  for (size_t i = 0; i < shown; ++i) {
-    TaskNotificationText* row = goals[i + 1].get();
-    if (!row) continue;
-    const Data::LevelTask& task = tasks[i];
-    row->Setup(task.taskType, task.required, false, task.isCompleted,
-               task.taskType == Type::FinishTime);
-    row->IncreaseValue(task.value);
-    if (task.isCompleted) row->CrossLineInstantly();
-  }
-  for (size_t i = shown + 1; i < goals.size(); ++i)
-    if (goals[i]) goals[i]->Setup(Type::None, 0.0f, false, false, false);
+  SetUpGoalRows(goals, tasks, false, true);
 }
 
 void StartScreen::SetLevelText(int32_t currentLevel) {
