@@ -23,7 +23,9 @@
 #include "game/core/entities/Player.h"
 #include "game/core/entities/PlayerCollider.h"
 #include "game/core/entities/Ridge.h"
+#include "game/core/fx/SlideTrail.h"
 #include "game/core/fx/Spin.h"
+#include "game/core/fx/TrailGenerator.h"
 #include "game/core/managers/CameraManager.h"
 #include "game/core/managers/GameManager.h"
 #include "game/core/managers/LevelManager.h"
@@ -115,6 +117,8 @@ void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
       .Add<Entities::ChasingText>()
       .Add<Entities::Checkpoint>()
       .Add<FX::Spin>()
+      .Add<FX::TrailGenerator>()
+      .Add<FX::SlideTrail>()
       .Add<UI::DelayedActionButton>()
       .Add<Entities::CheckpointDetector>()
       .Add<Entities::DeathObject>()
