@@ -7,10 +7,13 @@
 #include "engine/core/Callback.h"
 #include "engine/core/Component.h"
 #include "engine/core/Transform.h"
+#include "engine/anim/Animator.h"
+#include "engine/render/ParticleEmitter.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsMaterial.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/core/data/PlayerData.h"
+#include "game/core/fx/SlideTrail.h"
 
 namespace Kestrel::Core::Entities {
 
@@ -40,6 +43,12 @@ class Player : public engine::Component {
   // The two checkpoint detection spheres; optional.
   engine::Ref<engine::SphereCollider> _checkpointInnerCollider;
   engine::Ref<engine::SphereCollider> _checkpointOuterCollider;
+  // Presentation: snow sprays of the board's two edges (may be empty), the rider model's
+  // animator (optional) and the outline the snow ribbon follows.
+  std::vector<engine::Ref<engine::ParticleEmitter>> _boardParticlesLeft;
+  std::vector<engine::Ref<engine::ParticleEmitter>> _boardParticlesRight;
+  engine::Ref<engine::Animator> _animator;
+  engine::Ref<FX::SlideTrail> slideTrail;
 
   // Callbacks, raised in subscription order.
   engine::Callback<> onDeathAction;
@@ -83,6 +92,8 @@ class Player : public engine::Component {
   float turnVelocityCoefficient() const { return _turnVelocityCoefficient; }
   float angleChange() const { return _angleChange; }
   glm::vec3 speedVector() const { return _speedVector; }
+  float angleChangeAnimated() const { return _angleChangeAnimated; }
+  float jumpAnimated() const { return _jumpAnimated; }
 
   void OnStart() override;
   void OnPhysicsStep() override;
@@ -95,14 +106,28 @@ class Player : public engine::Component {
  private:
   void UpdateVelocity();
   void CalculateNewVelocity(const glm::vec3& velocity);
+  // Presentation, run after every frame (the trail step runs every physics step).
+  void SetupParticles();
+  void UpdateSlidingEffects();
+  void UpdateAnimation();
   void UpdateTrail();
   void UpdateVelocityAngle();
+  glm::vec3 BoardPosition() const;
+  engine::Collider* BoardCollider() const;  // the board's own collider, if any
   void UpdateBoardPosition();
   void SetSpeedVectorFromAngle();
   engine::Routine AddForceToRagdoll(glm::vec3 direction);
   std::vector<engine::Rigidbody*> RagdollBodies() const;
   // The nearest detected checkpoint ahead of the rider, dropping those no longer ahead.
   engine::Transform* UpdateDetectedCheckpoints();
+
+  // The emission controls of the sprays, taken once at set-up.
+  std::vector<engine::ParticleEmitter*> _boardParticlesLeftEmmision;
+  std::vector<engine::ParticleEmitter*> _boardParticlesRightEmmision;
+  float _angleChangeAnimated = 0.0f;  // smoothed turn sent to the animator
+  float _jumpAnimated = 0.0f;         // smoothed airborne value, 0 to 1
+  // The board's own physics material, given back when the rider is reset after a death.
+  engine::PhysicsMaterial* boardMaterial_ = nullptr;
 
   engine::RoutineHandle ragdollPush_;
   std::vector<glm::vec3> _ragdollPositions;

@@ -19,10 +19,16 @@ std::vector<engine::Rigidbody*> Player::RagdollBodies() const {
 void Player::OnStart() {
   _speedVector = glm::vec3(0.0f, -_playerData->maxSpeed, 0.0f);
   startPosition_ = transform().position();
+  SetupParticles();
+  if (const engine::Collider* collider = BoardCollider()) boardMaterial_ = collider->material();
   if (engine::SphereCollider* outer = _checkpointOuterCollider.get())
     outer->SetRadius(_playerData->checkpointDetectionMaxRange);
   if (engine::SphereCollider* inner = _checkpointInnerCollider.get())
     inner->SetRadius(_playerData->checkpointDetectionMinRange);
+  if (FX::SlideTrail* trail = slideTrail.get()) {
+    trail->Init(_playerData->boardSize);
+    trail->CreateTrail(BoardPosition(), false);
+  }
   const std::vector<engine::Rigidbody*> bodies = RagdollBodies();
   _ragdollPositions.resize(bodies.size());
   _ragdollRotations.resize(bodies.size());
@@ -52,10 +58,7 @@ void Player::TurnOnRagdollPhysics() {
   ragdollPush_ = StartRoutine(AddForceToRagdoll(glm::vec3(0.0f, -10.0f, 0.0f)));
   for (const auto& part : _boardman)
     if (engine::SceneObject* object = part.get()) object->SetActive(false);
-  if (engine::SceneObject* board = _board.get()) {
-    if (auto* collider = board->GetComponent<engine::Collider>())
-      collider->SetMaterial(_boardDeathMaterial);
-  }
+  if (engine::Collider* collider = BoardCollider()) collider->SetMaterial(_boardDeathMaterial);
 }
 
 engine::Routine Player::AddForceToRagdoll(glm::vec3 direction) {
@@ -121,6 +124,11 @@ engine::Transform* Player::UpdateDetectedCheckpoints() {
   return nearest;
 }
 
+engine::Collider* Player::BoardCollider() const {
+  engine::SceneObject* board = _board.get();
+  return board ? board->GetComponent<engine::Collider>() : nullptr;
+}
+
 void Player::Reset() {
   transform().SetPosition(startPosition_);
   _rigidbody->SetPosition(startPosition_);
@@ -150,6 +158,9 @@ void Player::Reset() {
   _isDead = false;
   StopRoutine(ragdollPush_);
   ragdollPush_ = {};
+  if (FX::SlideTrail* trail = slideTrail.get()) trail->Reset();
+  // The next attempt rides on the board's own material again, not the one of the crash.
+  if (engine::Collider* collider = BoardCollider()) collider->SetMaterial(boardMaterial_);
 }
 
 }  // namespace Kestrel::Core::Entities

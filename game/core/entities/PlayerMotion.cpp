@@ -19,6 +19,10 @@ void Player::Describe(engine::TypeBuilder<Player>& t) {
       .Field("_boardDeathMaterial", &Player::_boardDeathMaterial)
       .Field("_checkpointInnerCollider", &Player::_checkpointInnerCollider)
       .Field("_checkpointOuterCollider", &Player::_checkpointOuterCollider)
+      .Field("_boardParticlesLeft", &Player::_boardParticlesLeft)
+      .Field("_boardParticlesRight", &Player::_boardParticlesRight)
+      .Field("_animator", &Player::_animator)
+      .Field("slideTrail", &Player::slideTrail)
       .Operation("Kill", &Player::Kill)
       .Operation("Finish", &Player::Finish)
       .Operation("PreFinish", &Player::PreFinish)
@@ -133,15 +137,9 @@ void Player::CalculateNewVelocity(const glm::vec3& velocity) {
   }
 }
 
-void Player::UpdateTrail() {
-  if (!_isJumping && _prevJumping) {
-    _prevJumping = false;
-    _turnOffVelocity = false;
-  }
-}
-
 void Player::OnAfterFrame() {
-  if (!_isJumping) UpdateVelocityAngle();
+  UpdateSlidingEffects();
+  UpdateAnimation();
   UpdateBoardPosition();
   UpdateDetectedCheckpoints();
 }

@@ -33,7 +33,7 @@ class PlayerLifeTest : public testing::Test {
     rider->AddComponent<engine::Rigidbody>().SetUseGravity(false);
     rider->AddComponent<engine::SphereCollider>();
     board = &scene.CreateObject("Board", rider);
-    board->AddComponent<engine::BoxCollider>();
+    board->AddComponent<engine::BoxCollider>().SetMaterial(&boardMaterial);
     ragdoll = &scene.CreateObject("Ragdoll", board);
     for (int i = 0; i < 2; ++i) {
       engine::SceneObject& part = scene.CreateObject("Bone" + std::to_string(i), ragdoll);
@@ -64,6 +64,7 @@ class PlayerLifeTest : public testing::Test {
 
   engine::Engine engine;
   PlayerData data;
+  engine::PhysicsMaterial boardMaterial;
   engine::PhysicsMaterial deathMaterial;
   engine::SceneObject* rider = nullptr;
   engine::SceneObject* board = nullptr;
@@ -110,6 +111,13 @@ TEST_F(PlayerLifeTest, DeathSwapsTheModelForARagdollPushedDownTheCourse) {
 }
 
 TEST_F(PlayerLifeTest, ResetPutsTheRiderBackWholeAndStopsThePush) {
+  // Straight after the crash, before the ragdoll has moved or the push has run.
+  player->Kill();
+  player->Reset();
+  EXPECT_EQ(ragdoll->parent(), board);
+  EXPECT_EQ(engine.routines().RunningCount(), 0u);
+  for (engine::Rigidbody* bone : Bones()) EXPECT_TRUE(bone->isKinematic());
+
   const glm::vec3 start = player->startPosition();
   rider->GetComponent<engine::Rigidbody>()->SetVelocity({0, -5, 0});
   player->ChangeAngle(-30.0f);
@@ -130,6 +138,8 @@ TEST_F(PlayerLifeTest, ResetPutsTheRiderBackWholeAndStopsThePush) {
   }
   for (const auto& part : player->_boardman) EXPECT_TRUE(part->activeSelf());
   EXPECT_EQ(engine.routines().RunningCount(), 0u);
+  // The next attempt rides on the board's own material, not the crash's.
+  EXPECT_EQ(board->GetComponent<engine::Collider>()->material(), &boardMaterial);
 
   player->Kill();  // a later death starts exactly one push
   EXPECT_EQ(engine.routines().RunningCount(), 1u);
