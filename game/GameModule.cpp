@@ -9,6 +9,7 @@
 #include "game/core/data/GameData.h"
 #include "game/core/data/LevelData.h"
 #include "game/core/data/LevelPackData.h"
+#include "game/core/data/MenuData.h"
 #include "game/core/data/PlayerData.h"
 #include "game/core/data/RandomSound.h"
 #include "game/core/data/TaskData.h"
@@ -29,6 +30,7 @@
 #include "game/core/managers/CameraManager.h"
 #include "game/core/managers/GameManager.h"
 #include "game/core/managers/LevelManager.h"
+#include "game/core/managers/MenuManager.h"
 #include "game/core/ui/UIManager.h"
 #include "game/core/managers/TaskManager.h"
 #include "game/core/managers/TouchInputManager.h"
@@ -36,6 +38,7 @@
 #include "game/core/ui/CheckpointScreen_v2.h"
 #include "game/core/ui/DelayedActionButton.h"
 #include "game/core/ui/FinishScreen.h"
+#include "game/core/ui/LevelText.h"
 #include "game/core/ui/StartScreen.h"
 #include "game/core/ui/TaskNotificationText.h"
 #include "game/sdk/AnalyticsManager.h"
@@ -111,6 +114,7 @@ void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
       .Add<Data::GameData>()
       .Add<Data::LevelData>()
       .Add<Data::LevelPackData>()
+      .Add<Data::MenuData>()
       .Add<Data::PlayerData>()
       .Add<Data::RandomSound>()
       .Add<Data::TaskData>()
@@ -133,11 +137,13 @@ void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
       .Add<Managers::CameraManager>()
       .Add<Managers::GameManager>()
       .Add<Managers::LevelManager>()
+      .Add<Managers::MenuManager>()
       .Add<UI::UIManager>()
       .Add<Managers::TaskManager>()
       .Add<Managers::TouchInputManager>()
       .Add<Sound::PlayRandomSound>()
       .Add<UI::FinishScreen>()
+      .Add<UI::LevelText>()
       .Add<UI::StartScreen>()
       .Add<UI::TaskNotificationText>()
       .Add<UI::CheckpointScreen_v2>()
