@@ -89,6 +89,7 @@ void GameManager::OnCreate() {
   rider.onFinishAction.Subscribe(this, &GameManager::FinishGame);
   // After FinishGame, which hands the finish screen its results.
   rider.onFinishAction.Subscribe(uiManager.get(), &UI::UIManager::ShowFinishScreen);
+  rider.onDeathAction.Subscribe(this, &GameManager::SetResetLevel);
   Init(false);
   engine().time().SetTimeScale(0.0f);
 }
@@ -151,18 +152,19 @@ void GameManager::StartGame() {
 
 void GameManager::OnAfterFrame() {
   UI::UIManager& ui = *uiManager;
-  Entities::Player* rider = player.get();
-  if (!rider) {
+  if (Entities::Player* rider = player.get()) {
+    // A camera rig error ends this frame's work here: the handler's exception is logged.
+    CameraManager& camera = *cameraManager;
+    camera.SetDirectionAngle(rider->angle());
+    camera.UpdateCameraPosition();
+    ui.ShowSpeed(_isDead ? 0.0f : rider->speed());
+    if (UI::CheckpointScreen_v2* pointers = ui.checkpointScreen_v2.get())
+      pointers->ShowPointers(rider->transform().position());
+  } else {
     ui.ShowSpeed(0.0f);
-    return;
   }
-  // A camera rig error ends this frame's work here: the handler's exception is logged.
-  CameraManager& camera = *cameraManager;
-  camera.SetDirectionAngle(rider->angle());
-  camera.UpdateCameraPosition();
-  ui.ShowSpeed(_isDead ? 0.0f : rider->speed());
-  if (UI::CheckpointScreen_v2* pointers = ui.checkpointScreen_v2.get())
-    pointers->ShowPointers(rider->transform().position());
+  // A finish screen up while the start screen shows cannot be played out: load again.
+  if (ui.IsScreenError()) ReloadLevel();
 }
 
 void GameManager::FinishGame() {

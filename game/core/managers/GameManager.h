@@ -60,6 +60,17 @@ class GameManager : public engine::Component {
   void OnAfterFrame() override;
   void OnDestroy() override;
 
+  // Leaving an attempt: the rebuild after a death (delayed, by name), a reload of the game
+  // scene, the next level, the menu, and wiping the stored progress. The last four are for
+  // the content's buttons.
+  void ResetLevel();
+  void ReloadLevel();
+  void NextLevel();
+  void ReturnToMenu();
+  void ResetData();
+  // A reload after the death delay instead of a rebuild in place; for the content to use.
+  void SetReloadLevel();
+
   // The rider's callbacks.
   void SetupCacheLimits();
   void AddCheckpoint();
@@ -78,7 +89,13 @@ class GameManager : public engine::Component {
         .Field("player", &GameManager::player)
         .Field("mainData", &GameManager::mainData)
         .Field("cameraData", &GameManager::cameraData)
-        .Field("taskData", &GameManager::taskData);
+        .Field("taskData", &GameManager::taskData)
+        .Operation("ResetLevel", &GameManager::ResetLevel)
+        .Operation("ReloadLevel", &GameManager::ReloadLevel)
+        .Operation("NextLevel", &GameManager::NextLevel)
+        .Operation("ReturnToMenu", &GameManager::ReturnToMenu)
+        .Operation("ResetData", &GameManager::ResetData)
+        .Operation("SetReloadLevel", &GameManager::SetReloadLevel);
   }
 
  private:
@@ -89,8 +106,19 @@ class GameManager : public engine::Component {
   void FinishGame();
   void ClearTouchManagerEvents();
 
+  // Level transitions.
+  void SetResetLevel();
+  engine::Routine Reset(float delay);
+  void ResetCurrentLevel(engine::SceneObject& level);
+  engine::Routine Restart(float delay);
+  engine::Routine GoToMenu(float delay);
+  // Marks the death, stops the race and shows the red screen; false when a reset is already
+  // pending.
+  bool HandleDeath();
+
   bool _isDead = false;
   bool _isLoading = false;
+  bool isReloading_ = false;  // a scene change is on its way: a second request does nothing
   float _isFinishingY = 0.0f;
   float _raceTime = 0.0f;           // seconds, counted in physics steps
   float _jumpDistanceLimit = 0.0f;  // world units a jump must cover to count

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,11 +128,14 @@ class GameSceneFixture : public testing::Test {
   Kestrel::Core::Data::ColorData colors;
   Kestrel::Core::Data::PlayerData playerData;
   Kestrel::Core::Data::LevelData levelData;
+  // Adds course objects under each new instance of the level.
+  std::function<void(engine::Scene&, engine::SceneObject&)> levelContents;
   engine::AnimatorController controller;
   CodeTemplate levelTemplate{
       [this](engine::Scene& scene, engine::SceneObject* parent) -> engine::SceneObject& {
         engine::SceneObject& root = scene.CreateObject("Level", parent);
         root.AddComponent<Kestrel::Core::Entities::Level>().levelData = &levelData;
+        if (levelContents) levelContents(scene, root);
         return root;
       }};
   CodeTemplate pointerTemplate{
