@@ -34,6 +34,7 @@
 #include "game/core/ui/UIManager.h"
 #include "game/core/managers/TaskManager.h"
 #include "game/core/managers/TouchInputManager.h"
+#include "game/core/sound/BoardSound.h"
 #include "game/core/sound/PlayRandomSound.h"
 #include "game/core/ui/CheckpointScreen_v2.h"
 #include "game/core/ui/DelayedActionButton.h"
@@ -141,6 +142,7 @@ void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
       .Add<UI::UIManager>()
       .Add<Managers::TaskManager>()
       .Add<Managers::TouchInputManager>()
+      .Add<Sound::BoardSound>()
       .Add<Sound::PlayRandomSound>()
       .Add<UI::FinishScreen>()
       .Add<UI::LevelText>()

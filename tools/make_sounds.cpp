@@ -148,19 +148,27 @@ Signal SnowHiss() {
 
 Signal BoardRumble() {
   Noise noise(23);
-  Biquad low(Kind::LowPass, 160, 0.8), low2(Kind::LowPass, 160, 0.8), high(Kind::HighPass, 30, 0.7);
+  Biquad low(Kind::LowPass, 160, 0.8), low2(Kind::LowPass, 160, 0.8);
+  Biquad bedHigh(Kind::HighPass, 30, 0.7), toneHigh(Kind::HighPass, 30, 0.7);
   const int length = Frames(2.0), blend = Frames(0.25), preroll = Frames(0.2);
-  Signal s;
+  // The noise bed is looped by blending; the tones and the wobble repeat in whole cycles
+  // every two seconds, so they are laid over the finished loop instead. Blended with
+  // themselves they would swell by up to 3 dB at the seam, each time round.
+  Signal bed, tones;
   for (int i = 0; i < preroll + length + blend; ++i) {
     const double t = TimeOf(i);
-    // Whole cycles in two seconds: the tones need no blending at the seam.
     const double tone = 0.35 * std::sin(2 * kPi * 55.0 * t) + 0.15 * std::sin(2 * kPi * 82.5 * t);
     const double wobble = 1.0 + 0.2 * std::sin(2 * kPi * 2.0 * t);
-    const float v =
-        static_cast<float>((6.0 * low2.Process(low.Process(noise.Next())) + tone) * wobble);
-    if (i >= preroll) s.push_back(high.Process(v));
+    const float noiseBed =
+        bedHigh.Process(static_cast<float>(6.0 * low2.Process(low.Process(noise.Next())) * wobble));
+    const float toneLayer = toneHigh.Process(static_cast<float>(tone * wobble));
+    if (i < preroll) continue;
+    bed.push_back(noiseBed);
+    if (static_cast<int>(tones.size()) < length) tones.push_back(toneLayer);
   }
-  return Loop(s, length);
+  Signal s = Loop(bed, length);
+  for (int i = 0; i < length; ++i) s[i] += tones[i];
+  return s;
 }
 
 Signal Chime() {
