@@ -23,6 +23,7 @@
 #include "game/core/entities/Level.h"
 #include "game/core/entities/Player.h"
 #include "game/core/entities/PlayerCollider.h"
+#include "game/core/entities/PlayerEvents.h"
 #include "game/core/entities/Ridge.h"
 #include "game/core/fx/SlideTrail.h"
 #include "game/core/fx/Spin.h"
@@ -42,8 +43,13 @@
 #include "game/core/ui/LevelText.h"
 #include "game/core/ui/StartScreen.h"
 #include "game/core/ui/TaskNotificationText.h"
+#include "game/sdk/AdMediationInitializer.h"
+#include "game/sdk/AnalyticsInitializer.h"
 #include "game/sdk/AnalyticsManager.h"
+#include "game/sdk/AttributionInitializer.h"
+#include "game/sdk/OrrinInitializer.h"
 #include "game/sdk/ServiceHub.h"
+#include "game/sdk/SocialInitializer.h"
 
 namespace fallline {
 
@@ -134,6 +140,7 @@ void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
       .Add<Entities::Level>()
       .Add<Entities::Player>()
       .Add<Entities::PlayerCollider>()
+      .Add<Entities::PlayerEvents>()
       .Add<Entities::Ridge>()
       .Add<Managers::CameraManager>()
       .Add<Managers::GameManager>()
@@ -149,7 +156,12 @@ void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
       .Add<UI::StartScreen>()
       .Add<UI::TaskNotificationText>()
       .Add<UI::CheckpointScreen_v2>()
-      .Add<Tarnwick::Analytics::Managers::AnalyticsManager>();
+      .Add<Tarnwick::Analytics::Managers::AnalyticsManager>()
+      .Add<Tarnwick::SDK::AttributionInitializer>()
+      .Add<Tarnwick::SDK::AdMediationInitializer>()
+      .Add<Tarnwick::SDK::SocialInitializer>()
+      .Add<Tarnwick::SDK::OrrinInitializer>()
+      .Add<AnalyticsInitializer>();
 
   engine.RequireSystem<Tarnwick::SDK::ServiceHub>();
   auto& sections = engine.RequireSystem<engine::ReportSections>();

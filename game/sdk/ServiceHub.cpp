@@ -55,6 +55,16 @@ int64_t Outbox::Count() const {
   return rows;
 }
 
+std::string MaskSecret(std::string_view secret) {
+  // Short secrets show nothing but their length: two characters of four is half of it.
+  constexpr size_t kShownTail = 2;
+  constexpr size_t kShortest = 8;
+  const std::string tail = secret.size() >= kShortest
+                               ? std::string(secret.substr(secret.size() - kShownTail))
+                               : std::string();
+  return fmt::format("***{} ({} characters)", tail, secret.size());
+}
+
 namespace {
 std::filesystem::path OutboxPath(const engine::Engine& engine) {
   const engine::Store* store = engine.store();
@@ -100,15 +110,31 @@ void ServiceHub::AnalyticsDesignEvent(const std::string& id, float value) {
   Record({"analytics", "Design", 0, 0, id, value}, true);
 }
 
-void ServiceHub::AttributionStart(const std::string& appToken, bool production, int logLevel,
-                                  bool sendInBackground) {
-  // The token is a secret of the app: it is kept by the stand-in, never logged.
-  (void)production;
-  (void)sendInBackground;
-  Record({"attribution", "Start", logLevel, 0, appToken, 0.0f}, false);
+void ServiceHub::AttributionAddCallbackParameter(const std::string& key, const std::string& value) {
+  attributionParameters_.emplace_back(key, value);
+  Record({"attribution", "AddCallbackParameter", 0, 0, key + "=" + value, 0.0f}, false);
 }
 
-void ServiceHub::AdMediationInitialize() {
+void ServiceHub::AttributionStart(const AttributionConfig& config) {
+  attribution_ = config;
+  if (config.logLevel() <= AttributionLogLevel::Info) {
+    engine_.log().Info(
+        "Attribution started ({}) with app token {}",
+        config.environment() == AttributionEnvironment::Production ? "production" : "sandbox",
+        MaskSecret(config.appToken()));
+  }
+  Record({"attribution", "Start", static_cast<int32_t>(config.logLevel()), 0,
+          MaskSecret(config.appToken()), 0.0f},
+         false);
+}
+
+void ServiceHub::AdMediationAddInitEndHandler(std::shared_ptr<const AdMediationHandler> handler) {
+  adMediationHandlers_.push_back(std::move(handler));
+  Record({"adMediation", "AddInitEndHandler", 0, 0, "", 0.0f}, false);
+}
+
+void ServiceHub::AdMediationInitialize(const std::optional<std::vector<std::string>>& adUnitIds) {
+  adMediationAdUnitIds_ = adUnitIds;
   Record({"adMediation", "Init", 0, 0, "", 0.0f}, false);
 }
 

@@ -2,8 +2,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/System.h"
@@ -25,6 +29,54 @@ struct ServiceEvent {
   std::string id;  // design event id, attribution token, ...
   float value = 0.0f;
 };
+
+// Where the attribution service reports: its test side or the live one.
+enum class AttributionEnvironment { Sandbox, Production };
+// Its log levels, quietest last.
+enum class AttributionLogLevel {
+  Verbose = 1,
+  Debug = 2,
+  Info = 3,
+  Warn = 4,
+  Error = 5,
+  Assert = 6,
+  Suppress = 7
+};
+
+// The attribution service's settings for one start.
+class AttributionConfig {
+ public:
+  // Without `allowSuppressLogLevel`, asking for Suppress gives Assert.
+  AttributionConfig(std::string appToken, AttributionEnvironment environment,
+                    bool allowSuppressLogLevel)
+      : appToken_(std::move(appToken)),
+        environment_(environment),
+        allowSuppressLogLevel_(allowSuppressLogLevel) {}
+
+  void SetLogLevel(AttributionLogLevel level) {
+    logLevel_ = level == AttributionLogLevel::Suppress && !allowSuppressLogLevel_
+                    ? AttributionLogLevel::Assert
+                    : level;
+  }
+  void SetSendInBackground(bool send) { sendInBackground_ = send; }
+
+  const std::string& appToken() const { return appToken_; }
+  AttributionEnvironment environment() const { return environment_; }
+  bool allowSuppressLogLevel() const { return allowSuppressLogLevel_; }
+  AttributionLogLevel logLevel() const { return logLevel_; }
+  bool sendInBackground() const { return sendInBackground_; }
+
+ private:
+  std::string appToken_;  // a secret of the app: never logged in the clear
+  AttributionEnvironment environment_;
+  bool allowSuppressLogLevel_;
+  AttributionLogLevel logLevel_ = AttributionLogLevel::Info;
+  bool sendInBackground_ = false;
+};
+
+// A secret as it may appear in logs and records: its length and at most its last two
+// characters (none when it is too short to spare them).
+std::string MaskSecret(std::string_view secret);
 
 // Appends every analytics event to a table in its own SQLite file, so that a real
 // transport can send them later; nothing leaves the machine.
@@ -58,11 +110,28 @@ class ServiceHub : public engine::System {
   // Analytics service.
   void AnalyticsInitialize();
   void AnalyticsDesignEvent(const std::string& id, float value);
-  // Attribution, ad mediation and social services.
-  void AttributionStart(const std::string& appToken, bool production, int logLevel,
-                        bool sendInBackground);
-  void AdMediationInitialize();
+  // Attribution service. The parameters ride with every callback it makes; the config is
+  // kept as given (the call record shows only the masked token).
+  void AttributionAddCallbackParameter(const std::string& key, const std::string& value);
+  void AttributionStart(const AttributionConfig& config);
+  // Ad mediation service: handlers of the end of its initialisation, kept in order, and
+  // the start with its ad unit ids (absent: the service picks them itself).
+  using AdMediationHandler = std::function<void()>;
+  void AdMediationAddInitEndHandler(std::shared_ptr<const AdMediationHandler> handler);
+  void AdMediationInitialize(const std::optional<std::vector<std::string>>& adUnitIds);
+  // Social service: started with no completion, hide or authorisation arguments.
   void SocialInitialize();
+
+  const std::optional<AttributionConfig>& attributionConfig() const { return attribution_; }
+  const std::vector<std::pair<std::string, std::string>>& attributionCallbackParameters() const {
+    return attributionParameters_;
+  }
+  const std::vector<std::shared_ptr<const AdMediationHandler>>& adMediationInitEndHandlers() const {
+    return adMediationHandlers_;
+  }
+  const std::optional<std::vector<std::string>>& adMediationAdUnitIds() const {
+    return adMediationAdUnitIds_;
+  }
 
   // Analytics events in the order they were sent (the run report lists them).
   const std::vector<ServiceEvent>& analyticsEvents() const { return analytics_; }
@@ -77,6 +146,10 @@ class ServiceHub : public engine::System {
   std::unique_ptr<Outbox> outbox_;
   std::vector<ServiceEvent> analytics_;
   std::vector<ServiceEvent> calls_;
+  std::optional<AttributionConfig> attribution_;
+  std::vector<std::pair<std::string, std::string>> attributionParameters_;
+  std::vector<std::shared_ptr<const AdMediationHandler>> adMediationHandlers_;
+  std::optional<std::vector<std::string>> adMediationAdUnitIds_;
 };
 
 }  // namespace Tarnwick::SDK
