@@ -10,11 +10,13 @@
 #include "engine/app/RunReport.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
+#include "engine/ui/Button.h"
 #include "game/core/entities/Checkpoint.h"
 #include "game/core/entities/DeathObject.h"
 #include "game/core/entities/Player.h"
 #include "game/core/entities/Ridge.h"
 #include "game/core/managers/GameManager.h"
+#include "game/core/managers/MenuManager.h"
 
 namespace fallline {
 
@@ -41,6 +43,11 @@ constexpr float kMinDrag = 0.5f;           // pixels: smaller moves are not wort
 
 GameManager* FindGame(engine::Scene& scene) {
   return scene.FindComponent<GameManager>();
+}
+
+bool RiderDead(const GameManager& game) {
+  const Player* rider = game.player.get();
+  return rider && rider->isDead();
 }
 
 float HazardRadius(const DeathObject& hazard) {
@@ -71,26 +78,27 @@ Autopilot::Autopilot(engine::Engine& engine) : engine_(engine) {
   engine.RequireSystem<engine::ReportSections>().Add(engine::ReportSection::Autopilot, [this] {
     engine::ReportValue value = engine::ReportValue::MakeObject();
     value.Set("finished", finished_);
-    if (!finished_) {
-      std::string why = reason_;
-      if (why.empty()) {
-        switch (phase_) {
-          case Phase::WaitForStart:
-            why = "the race never started";
-            break;
-          case Phase::Racing:
-            why = "the run ended before the finish line";
-            break;
-          case Phase::Finishing:
-          case Phase::Done:
-            why = "the run ended before the finish screen's tally was over";
-            break;
-        }
-      }
-      value.Set("reason", why);
+    if (crashes_ > 0) {
+      value.Set("crashes", crashes_);
+      value.Set("lastCrash", reason_);
     }
+    if (!finished_) value.Set("reason", WhyNotFinished());
     return value;
   });
+}
+
+std::string Autopilot::WhyNotFinished() const {
+  switch (phase_) {
+    case Phase::WaitForStart:
+      // Between a crash and the rebuilt start, the crash is the reason.
+      return crashes_ > 0 ? reason_ : "the race never started";
+    case Phase::Racing:
+      return "the run ended before the finish line";
+    case Phase::Finishing:
+    case Phase::Done:
+      break;
+  }
+  return "the run ended before the finish screen's tally was over";
 }
 
 Autopilot& Autopilot::Start(engine::Engine& engine) {
@@ -103,18 +111,24 @@ void Autopilot::OnSceneLoaded(engine::Scene& /*scene*/) {
   // A new scene starts with no finger on the screen.
   fingerDown_ = false;
   tallyTapped_ = false;
+  menuTapped_ = false;
   if (phase_ != Phase::Done) phase_ = Phase::WaitForStart;
 }
 
 void Autopilot::Poll(double unscaledTime, std::vector<engine::PointerEvent>& out) {
+  if (phase_ == Phase::Done) return;
   GameManager* game = FindGame(engine_.scene());
-  if (!game || phase_ == Phase::Done) return;
+  if (!game) {
+    if (auto* menu = engine_.scene().FindComponent<Kestrel::Core::Managers::MenuManager>())
+      ChooseLevel(*menu, out);
+    return;
+  }
   const State state = game->state();
   Kestrel::Core::UI::UIManager* ui = game->uiManager.get();
 
   switch (phase_) {
     case Phase::WaitForStart: {
-      if (state == State::Normal || state == State::Finishing) {
+      if ((state == State::Normal || state == State::Finishing) && !RiderDead(*game)) {
         phase_ = Phase::Racing;
         break;
       }
@@ -177,11 +191,15 @@ void Autopilot::Race(double /*now*/, std::vector<engine::PointerEvent>& out) {
   }
 
   if (rider->isDead()) {
+    // The level is rebuilt after a crash: wait for the start screen and try again.
     Release(out);
-    Fail(nearestHazard
-             ? fmt::format("the rider crashed into \"{}\" at ({:.1f}, {:.1f})",
-                           nearestHazard->object().name(), position.x, position.y)
-             : fmt::format("the rider crashed at ({:.1f}, {:.1f})", position.x, position.y));
+    ++crashes_;
+    reason_ = nearestHazard
+                  ? fmt::format("the rider crashed into \"{}\" at ({:.1f}, {:.1f})",
+                                nearestHazard->object().name(), position.x, position.y)
+                  : fmt::format("the rider crashed at ({:.1f}, {:.1f})", position.x, position.y);
+    engine_.log().Info("Autopilot: {}", reason_);
+    phase_ = Phase::WaitForStart;
     return;
   }
 
@@ -255,6 +273,25 @@ float Autopilot::ChooseHeading(const glm::vec2& rider, const glm::vec2& target,
   return best;
 }
 
+void Autopilot::ChooseLevel(const Kestrel::Core::Managers::MenuManager& menu,
+                            std::vector<engine::PointerEvent>& out) {
+  if (menuTapped_) return;
+  // Wait until the shade has slid out of view.
+  if (const engine::RectTransform* shade = menu.shade.get();
+      shade && shade->anchoredPosition.x > -static_cast<float>(engine_.screenSize().x))
+    return;
+  // The level in the middle of the list is the one a tap starts: the first not yet done.
+  for (const engine::Ref<Kestrel::Core::UI::LevelText>& entry : menu.levelTextList()) {
+    const Kestrel::Core::UI::LevelText* level = entry.get();
+    if (!level || !level->button || !level->button->interactable || !level->rectTransform) continue;
+    // A tap on the entry's button, by the button's place in the scene.
+    out.push_back({engine::PointerAction::Click, 0, {}, level->button->object().Path()});
+    menuTapped_ = true;
+    engine_.log().Info("Autopilot: chose level {}", level->levelIndex + 1);
+    return;
+  }
+}
+
 void Autopilot::PressSteeringFinger(std::vector<engine::PointerEvent>& out) {
   const glm::ivec2 screen = engine_.screenSize();
   fingerStart_ = {0.5f * static_cast<float>(screen.x), 0.35f * static_cast<float>(screen.y)};
@@ -272,12 +309,6 @@ void Autopilot::Release(std::vector<engine::PointerEvent>& out) {
 void Autopilot::Tap(std::vector<engine::PointerEvent>& out) {
   PressSteeringFinger(out);
   Release(out);
-}
-
-void Autopilot::Fail(std::string reason) {
-  reason_ = std::move(reason);
-  phase_ = Phase::Done;
-  engine_.log().Info("Autopilot: {}", reason_);
 }
 
 }  // namespace fallline

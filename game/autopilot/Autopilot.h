@@ -12,14 +12,18 @@
 namespace engine {
 class Engine;
 }
+namespace Kestrel::Core::Managers {
+class MenuManager;
+}
 
 namespace fallline {
 
 // A built-in player. It looks at the scene as a player looks at the screen (the screens
 // that are up, the rider, the checkpoints, ramps and hazards ahead) and acts only through
 // the pointer events a finger would make: a tap to start, one finger held down and dragged
-// sideways to steer, a tap on the finish screen. Its result goes into the run report under
-// "autopilot": whether the level was finished and, if not, why.
+// sideways to steer, a tap on the finish screen. After a crash it waits for the rebuilt
+// start and rides again. Its result goes into the run report under "autopilot": whether
+// the level was finished, how many crashes it took, and if it was not finished, why.
 class Autopilot : public engine::System, public engine::InputSource {
  public:
   // Lives as long as the engine, like its report provider, which is never removed.
@@ -36,7 +40,8 @@ class Autopilot : public engine::System, public engine::InputSource {
   enum class Phase { WaitForStart, Racing, Finishing, Done };
   Phase phase() const { return phase_; }
   bool finished() const { return finished_; }
-  // Why the level was not finished; empty while that is still open, or once it is.
+  int crashes() const { return crashes_; }
+  // The last crash, if any.
   const std::string& reason() const { return reason_; }
 
   // The heading (degrees from the fall line, towards +x positive) that reaches `target`
@@ -51,15 +56,18 @@ class Autopilot : public engine::System, public engine::InputSource {
 
  private:
   void Race(double now, std::vector<engine::PointerEvent>& out);
+  void ChooseLevel(const Kestrel::Core::Managers::MenuManager& menu,
+                   std::vector<engine::PointerEvent>& out);
   void PressSteeringFinger(std::vector<engine::PointerEvent>& out);
   void Release(std::vector<engine::PointerEvent>& out);
+  std::string WhyNotFinished() const;
   void Tap(std::vector<engine::PointerEvent>& out);
-  void Fail(std::string reason);
 
   engine::Engine& engine_;
   Phase phase_ = Phase::WaitForStart;
   bool finished_ = false;
   std::string reason_;
+  int crashes_ = 0;
 
   // The steering finger: where it went down and where it is now, in screen pixels.
   bool fingerDown_ = false;
@@ -67,6 +75,7 @@ class Autopilot : public engine::System, public engine::InputSource {
   float fingerX_ = 0.0f;
   double lastTap_ = -1.0;
   bool tallyTapped_ = false;
+  bool menuTapped_ = false;
   std::vector<Hazard> hazards_;  // reused every frame
 };
 
