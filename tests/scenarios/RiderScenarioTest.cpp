@@ -50,6 +50,12 @@ class RiderScenarioTest : public testing::Test {
     return nlohmann::json::parse(out.str());
   }
 
+  // Forgets what earlier runs of the test saved.
+  void FreshStore() {
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      std::filesystem::remove_all(entry.path());
+  }
+
   std::filesystem::path dir;
   engine::Program program;
 };
@@ -98,17 +104,33 @@ TEST_F(RiderScenarioTest, StraightDownTheFirstCourseCrossesTheFinishLine) {
   EXPECT_FALSE(report["game"]["rider"]["isDead"].get<bool>());
 }
 
-TEST_F(RiderScenarioTest, OnTheSecondCourseTheRiderJumpsCollectsAndCrashesIntoATree) {
-  const nlohmann::json report =
-      Run("19.5", nullptr, "straight_down.json", {"--store", "currentlevel=1"});
-  const auto& game = report["game"];
+TEST_F(RiderScenarioTest, OnTheSecondCourseTheRiderCrashesAndTheLevelIsRebuiltInPlace) {
+  const std::vector<std::string> secondLevel = {"--store", "currentlevel=1"};
+  const nlohmann::json crashed = Run("18", nullptr, "straight_down.json", secondLevel);
+  const auto& game = crashed["game"];
   EXPECT_EQ(game["levelIndex"], 1);
+  EXPECT_EQ(game["state"], "Lost");
   EXPECT_TRUE(game["rider"]["isDead"].get<bool>());
   ASSERT_EQ(game["tasks"].size(), 3u);
   EXPECT_EQ(game["tasks"][0]["taskType"], "CollectCheckpoints");
   EXPECT_GE(game["tasks"][0]["value"].get<float>(), 1.0f);
   EXPECT_EQ(game["tasks"][1]["taskType"], "AirTime");
   EXPECT_GT(game["tasks"][1]["value"].get<float>(), 1.0f);
+  EXPECT_LT(game["raceTime"].get<float>(), 16.0f);  // the race clock stopped at the crash
+
+  // Two seconds after the crash the course is rebuilt and the start screen waits.
+  FreshStore();
+  const nlohmann::json rebuilt = Run("20", nullptr, "straight_down.json", secondLevel);
+  EXPECT_EQ(rebuilt["game"]["state"], "Start");
+  EXPECT_FALSE(rebuilt["game"]["rider"]["isDead"].get<bool>());
+  EXPECT_EQ(rebuilt["game"]["raceTime"], 0.0);
+  EXPECT_EQ(rebuilt["timeScale"], 0.0);
+  for (const auto& task : rebuilt["game"]["tasks"]) EXPECT_EQ(task["value"], 0.0) << task;
+  EXPECT_EQ(rebuilt["store"], nlohmann::json({{"currentlevel", 1}, {"level1attempts", 2}}));
+  EXPECT_EQ(rebuilt["analytics"], nlohmann::json::parse(R"([
+      {"event": "GameStart"},
+      {"event": "LevelStart", "level": 2, "attempt": 1},
+      {"event": "LevelFail", "level": 2, "attempt": 1}])"));
 }
 
 TEST_F(RiderScenarioTest, TheSameScriptGivesTheSameReportByteForByte) {
@@ -127,6 +149,7 @@ TEST_F(RiderScenarioTest, TheAutopilotFinishesTheFirstLevelFromAFreshStore) {
   EXPECT_EQ(report["store"],
             nlohmann::json({{"level0attempts", 1}, {"level0completed", 0}, {"level0tasks", 3}}));
   const nlohmann::json expected = nlohmann::json::parse(R"([
+      {"event": "GameStart"},
       {"event": "LevelStart", "level": 1, "attempt": 1},
       {"event": "LevelComplete", "level": 1, "attempt": 1},
       {"event": "Design", "id": "Level1:Task1", "value": 0.0},
