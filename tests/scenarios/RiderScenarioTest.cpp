@@ -23,21 +23,19 @@ class RiderScenarioTest : public testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
-  // The report of a headless run of "Test Level" with a script of tests/scenarios (none
-  // when the name is empty).
+  // The report of a headless run of `scene` with a script of tests/scenarios (none when the
+  // name is empty).
   nlohmann::json Run(const std::string& seconds, std::string* text = nullptr,
                      const std::string& scriptName = "steer_right.json",
                      std::vector<std::string> extra = {}) {
     std::ostringstream out, err;
-    std::vector<std::string> args = {"--headless",
-                                     "--scene",
-                                     "Test Level",
-                                     "--seconds",
-                                     seconds,
-                                     "--save",
-                                     (dir / "progress.db").string(),
-                                     "--report",
-                                     "-"};
+    std::vector<std::string> args = {
+        "--headless", "--seconds", seconds, "--save", (dir / "progress.db").string(),
+        "--report",   "-"};
+    if (!scene.empty()) {
+      args.push_back("--scene");
+      args.push_back(scene);
+    }
     if (!scriptName.empty()) {
       args.push_back("--input");
       args.push_back(
@@ -58,6 +56,7 @@ class RiderScenarioTest : public testing::Test {
 
   std::filesystem::path dir;
   engine::Program program;
+  std::string scene = "Test Level";  // empty: the program's first scene, the menu
 };
 
 TEST_F(RiderScenarioTest, TheRiderWaitsForTheFirstTouchThenSteersAsTheDragsAsk) {
@@ -162,6 +161,37 @@ TEST_F(RiderScenarioTest, TheAutopilotReportsWhyALevelWasNotFinished) {
   const nlohmann::json report = Run("12", nullptr, "", {"--autopilot"});
   EXPECT_EQ(report["autopilot"]["finished"], false);
   EXPECT_EQ(report["autopilot"]["reason"], "the run ended before the finish line");
+}
+
+TEST_F(RiderScenarioTest, AWholeSessionFromTheMenuThroughACrashAFinishAndTheNextLevel) {
+  // The script taps level 1 on the menu, steers into the first tree, rides the rebuilt
+  // level straight down to the finish, taps "Next", and goes home from level 2's start.
+  scene.clear();
+  const nlohmann::json report = Run("60", nullptr, "crash_finish_next_menu.json");
+  EXPECT_EQ(report["scenesLoaded"], nlohmann::json({"Menu", "Test Level", "Test Level", "Menu"}));
+  EXPECT_EQ(report["scene"], "Menu");
+  // Finishing stores the attempt number the scene was loaded with again.
+  EXPECT_EQ(report["store"], nlohmann::json({{"currentlevel", 1},
+                                             {"level0attempts", 1},
+                                             {"level0completed", 0},
+                                             {"level0tasks", 3}}));
+  EXPECT_EQ(report["analytics"], nlohmann::json::parse(R"([
+      {"event": "GameStart"},
+      {"event": "LevelStart", "level": 1, "attempt": 1},
+      {"event": "LevelFail", "level": 1, "attempt": 1},
+      {"event": "LevelStart", "level": 1, "attempt": 1},
+      {"event": "LevelComplete", "level": 1, "attempt": 1},
+      {"event": "Design", "id": "Level1:Task1", "value": 0.0},
+      {"event": "Design", "id": "Level1:Task2", "value": 0.0},
+      {"event": "Design", "id": "Level1:Task3", "value": 0.0},
+      {"event": "GameStart"}])"));
+}
+
+TEST_F(RiderScenarioTest, TheAutopilotStartsFromTheMenu) {
+  scene.clear();
+  const nlohmann::json report = Run("60", nullptr, "", {"--autopilot"});
+  EXPECT_EQ(report["scenesLoaded"], nlohmann::json({"Menu", "Test Level"}));
+  EXPECT_EQ(report["autopilot"]["finished"], true);
 }
 
 }  // namespace
