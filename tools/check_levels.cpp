@@ -131,16 +131,21 @@ LevelResult ReadReport(const std::string& report, size_t index) {
   return result;
 }
 
-LevelResult CheckLevel(const engine::Program& program, const fs::path& content, size_t index) {
+LevelResult CheckLevel(const engine::Program& program, const fs::path& content, size_t index,
+                       const std::string& screenshot) {
   // A fresh store per level so no progress of another run leaks in.
   const fs::path save = fs::temp_directory_path() /
                         fmt::format("fallline-check-levels-{}-{}.db", ::getpid(), index + 1);
   RemoveStore(save);
-  const std::vector<std::string> args = {
+  std::vector<std::string> args = {
       "--headless",  "--content", content.string(), "--save",
       save.string(), "--scene",   "Test Level",     "--autopilot",
       "--seconds",   kSeconds,    "--store",        fmt::format("currentlevel={}", index),
       "--report",    "-"};
+  if (!screenshot.empty()) {
+    args.push_back("--screenshot");
+    args.push_back(screenshot);
+  }
   std::ostringstream out;
   std::ostringstream err;
   int status = 1;
@@ -169,6 +174,9 @@ int main(int argc, char** argv) {
   std::string levelsOption;
   app.add_option("--content", contentOption, "the content root")->capture_default_str();
   app.add_option("--levels", levelsOption, "the levels to check, 1-based: N or A-B");
+  std::string screenshotOption;
+  app.add_option("--screenshot", screenshotOption,
+                 "write the last frame of the run as PNG (one level only)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -199,10 +207,15 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (!screenshotOption.empty() && first != last) {
+    std::cerr << "check_levels: --screenshot needs a single level (--levels N)\n";
+    return 2;
+  }
+
   const engine::Program program = fallline::GameProgram();
   std::vector<size_t> failed;
   for (size_t number = first; number <= last; ++number) {
-    const LevelResult result = CheckLevel(program, content, number - 1);
+    const LevelResult result = CheckLevel(program, content, number - 1, screenshotOption);
     const std::string verdict =
         result.finished ? "finished" : fmt::format("NOT finished: {}", result.reason);
     std::cout << fmt::format("level {:2}  {}  race {}  checkpoints {}  tasks {}  crashes {}\n",
