@@ -13,6 +13,7 @@
 #include "game/core/data/GameCostants.h"
 #include "game/core/entities/Level.h"
 #include "game/core/managers/LevelManager.h"
+#include "game/core/ui/ShadeSlide.h"
 
 namespace Kestrel::Core::Managers {
 
@@ -243,22 +244,8 @@ void MenuManager::CloseShade(float duration) {
 }
 
 void MenuManager::SlideShade(float fromX, float toX, float duration) {
-  if (!shade) return;
-  engine::TweenSystem& tweens = engine().RequireSystem<engine::TweenSystem>();
-  engine::RectTransform* rect = shade.get();
-  // A slide still running ends where it was going, without its callbacks.
-  tweens.CompleteAll(rect);
-  rect->anchoredPosition = {fromX, 0.0f};
-  engine::Ref<engine::RectTransform> target = rect;
-  tweens
-      .To([target] { return target ? target->anchoredPosition.x : 0.0f; },
-          [target](float x) {
-            if (target) target->anchoredPosition.x = x;
-          },
-          toX, duration)
-      .SetTarget(rect)
-      .SetLink(rect->object())
-      .RealTime();
+  if (shade)
+    UI::SlideShade(engine().RequireSystem<engine::TweenSystem>(), *shade, fromX, toX, duration);
 }
 
 }  // namespace Kestrel::Core::Managers

@@ -19,6 +19,7 @@
 #include "game/core/data/LevelPackData.h"
 #include "game/core/data/MenuData.h"
 #include "game/core/ui/LevelText.h"
+#include "game/core/ui/ShadeSlide.h"
 
 namespace Kestrel::Core::Managers {
 
@@ -37,7 +38,7 @@ class MenuManager : public engine::Component {
 
  public:
   // Where the shade rests out of view, in canvas units beside the screen.
-  static constexpr float kShadeOffset = 1800.0f;
+  static constexpr float kShadeOffset = UI::kShadeOffset;
   static constexpr float kLiveFontSize = 180.0f;  // UI units
   static constexpr float kFontSize = 140.0f;      // UI units
 

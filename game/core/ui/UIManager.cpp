@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/tween/TweenSystem.h"
 #include "game/core/data/GameCostants.h"
+#include "game/core/ui/ShadeSlide.h"
 
 namespace Kestrel::Core::UI {
 
@@ -49,22 +50,8 @@ void UIManager::CloseShade(float duration) {
 }
 
 void UIManager::SlideShade(float fromX, float toX, float duration) {
-  if (!shade) return;
-  engine::TweenSystem& tweens = engine().RequireSystem<engine::TweenSystem>();
-  engine::RectTransform* rect = shade.get();
-  // A slide still running ends where it was going, without its callbacks.
-  tweens.CompleteAll(rect);
-  rect->anchoredPosition = {fromX, 0.0f};
-  engine::Ref<engine::RectTransform> target = rect;
-  tweens
-      .To([target] { return target ? target->anchoredPosition.x : 0.0f; },
-          [target](float x) {
-            if (target) target->anchoredPosition.x = x;
-          },
-          toX, duration)
-      .SetTarget(rect)
-      .SetLink(rect->object())
-      .RealTime();
+  if (shade)
+    UI::SlideShade(engine().RequireSystem<engine::TweenSystem>(), *shade, fromX, toX, duration);
 }
 
 void UIManager::ShowFinishScreen() {

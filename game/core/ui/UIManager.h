@@ -8,6 +8,7 @@
 #include "game/core/entities/Player.h"
 #include "game/core/ui/CheckpointScreen_v2.h"
 #include "game/core/ui/FinishScreen.h"
+#include "game/core/ui/ShadeSlide.h"
 #include "game/core/ui/StartScreen.h"
 
 namespace Kestrel::Core::UI {
@@ -20,7 +21,7 @@ class UIManager : public engine::Component {
 
  public:
   // Where the shade rests out of view, in canvas units to the left of the screen.
-  static constexpr float kShadeOffset = 1800.0f;
+  static constexpr float kShadeOffset = UI::kShadeOffset;
 
   // Content.
   engine::Ref<StartScreen> startScreen;
