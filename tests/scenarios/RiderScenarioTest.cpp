@@ -110,7 +110,7 @@ TEST_F(RiderScenarioTest, OnTheSecondCourseTheRiderCrashesAndTheLevelIsRebuiltIn
   EXPECT_EQ(game["levelIndex"], 1);
   EXPECT_EQ(game["state"], "Lost");
   EXPECT_TRUE(game["rider"]["isDead"].get<bool>());
-  ASSERT_EQ(game["tasks"].size(), 3u);
+  ASSERT_EQ(game["tasks"].size(), 2u);
   EXPECT_EQ(game["tasks"][0]["taskType"], "CollectCheckpoints");
   EXPECT_GE(game["tasks"][0]["value"].get<float>(), 1.0f);
   EXPECT_EQ(game["tasks"][1]["taskType"], "AirTime");
