@@ -19,6 +19,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/platform/sdl/SdlWindow.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DynamicMesh.h"
 #include "engine/render/Light.h"
@@ -26,13 +27,12 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEmitter.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/Window.h"
 
 namespace {
 
 struct BenchScene {
   engine::Engine engine;
-  std::unique_ptr<engine::Window> window;
+  std::unique_ptr<engine::SdlWindow> window;
   engine::RenderSystem* render = nullptr;
   std::vector<std::unique_ptr<engine::Material>> materials;
   std::unique_ptr<engine::Mesh> terrain;
@@ -68,11 +68,12 @@ struct BenchScene {
     engine::WindowOptions options;
     options.offscreen = true;
     std::string error;
-    window = engine::Window::Open(engine, options, &error);
+    window = engine::SdlWindow::Open(options, &error);
     if (!window) {
       std::fprintf(stderr, "render_bench: %s\n", error.c_str());
       return false;
     }
+    engine.SetScreenSize(window->drawableSize());
     render = &engine.RequireSystem<engine::RenderSystem>();
     if (!render->AttachContext(*window)) return false;
     render->SetMultisampling(samples);

@@ -15,9 +15,10 @@
 #include "engine/app/ScriptedInput.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/core/Engine.h"
+#include "engine/platform/headless/HeadlessPlatform.h"
+#include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/store/Store.h"
 
-#include <chrono>
 #include <cstdint>
 
 namespace engine {
@@ -67,25 +68,49 @@ struct Run {
   std::unique_ptr<ContentLibrary> content;
   std::optional<ScriptedInput> script;
   std::unique_ptr<Engine> engine;
-  // After the engine: the window and its context go before the engine's components.
+  // After the engine: the window and its context go before the engine's components, and
+  // the renderer lets go of the context before that.
+  std::unique_ptr<Platform> platform;
   std::unique_ptr<Presentation> presentation;
 };
 
-// Real time in a window: each frame takes the time the last one took, until the player
-// closes the window or the run's --seconds / --frames are up.
-void RunWindowed(Engine& engine, Presentation& presentation, const ProgramOptions& options) {
-  using Clock = std::chrono::steady_clock;
-  engine.SetRendering(true);
-  const uint64_t stopFrame = options.frames.value_or(UINT64_MAX);
-  Clock::time_point last = Clock::now();
-  float step = 1.0f / 60.0f;
-  for (uint64_t frame = 0; frame < stopFrame && !presentation.quitRequested(); ++frame) {
-    engine.Tick(step);
-    const Clock::time_point now = Clock::now();
-    step = std::chrono::duration<float>(now - last).count();
-    last = now;
-    if (options.seconds && engine.time().unscaledTime() >= *options.seconds) break;
+// A desktop window unless the run is headless or no display can be had; headless runs
+// get an offscreen context when they are to leave a picture.
+std::unique_ptr<Platform> OpenPlatform(const ProgramOptions& options, std::ostream& err) {
+  if (!options.headless) {
+    std::string problem;
+    if (std::unique_ptr<SdlPlatform> desktop = SdlPlatform::Open({}, &problem)) return desktop;
+    err << "No display (" << problem << "): running headless" << std::endl;
   }
+  std::unique_ptr<RenderContext> offscreen;
+  if (!options.screenshot.empty()) {
+    std::string problem;
+    offscreen = OpenOffscreenContext(&problem);
+    if (!offscreen)
+      throw std::runtime_error(fmt::format("--screenshot: no offscreen context ({})", problem));
+  }
+  return std::make_unique<HeadlessPlatform>(options.fps, std::move(offscreen));
+}
+
+// Runs the frames until the run's end. A window shows every frame and runs until the
+// player closes it or --seconds / --frames are up; a headless run stops after its frame
+// count and draws only the last frame, and only for a screenshot.
+void RunFrames(Run& run, const ProgramOptions& options) {
+  Engine& engine = *run.engine;
+  const bool live = run.platform->presents();
+  const bool screenshot = !options.screenshot.empty();
+  const uint64_t stopFrame = live ? options.frames.value_or(UINT64_MAX) : options.StopFrame();
+  if (stopFrame == 0) return;
+  engine.SetRendering(live);
+  uint64_t frames = 0;
+  run.platform->RunFrames([&](FrameInput& frame) {
+    if (run.script) run.script->ReadFrame(frame);
+    ++frames;
+    if (!live && screenshot && frames == stopFrame) engine.SetRendering(true);
+    engine.Tick(frame);
+    if (frames >= stopFrame) return false;
+    return !(live && options.seconds && engine.time().unscaledTime() >= *options.seconds);
+  });
 }
 
 // Returns the exit status; UsageError, ScriptError and ContentError come out as exceptions.
@@ -116,20 +141,17 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
   engine.SetStore(run.store.get());
 
   engine.AddSystem<ReportSections>(engine);
-  const bool screenshot = !options.screenshot.empty();
-  Presentation::Mode mode = Presentation::Mode::None;
-  if (!options.headless) {
-    mode = Presentation::Mode::Window;
-  } else if (screenshot) {
-    mode = Presentation::Mode::Offscreen;
-  }
-  run.presentation = std::make_unique<Presentation>(engine, mode);
-  if (mode == Presentation::Mode::Window && !run.presentation->hasWindow()) {
+  run.platform = OpenPlatform(options, err);
+  run.presentation = std::make_unique<Presentation>(engine, *run.platform);
+  if (run.platform->renderContext() && !run.presentation->canRender()) {
+    if (!run.platform->presents()) {
+      throw std::runtime_error(
+          fmt::format("--screenshot: no offscreen context ({})", run.presentation->problem()));
+    }
     err << "No display (" << run.presentation->problem() << "): running headless" << std::endl;
-  } else if (mode == Presentation::Mode::Offscreen && !run.presentation->canRender()) {
-    throw std::runtime_error(
-        fmt::format("--screenshot: no offscreen context ({})", run.presentation->problem()));
+    run.platform = std::make_unique<HeadlessPlatform>(options.fps);
   }
+  engine.SetScreenSize(run.platform->drawableSize());
   Presentation::RegisterTypes(run.types);
   for (const ModuleSetup& setup : program.modules) setup(engine, run.types);
 
@@ -153,8 +175,6 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
     firstScene = scenes.front();
   }
 
-  if (run.script) engine.AddInputSource(*run.script);
-
   std::ofstream reportFile;
   if (!options.report.empty() && options.report != "-") {
     reportFile.open(options.report, std::ios::binary | std::ios::trunc);
@@ -166,17 +186,8 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
   engine.LoadSceneNow(firstScene);
   if (options.autopilot) program.autopilot(engine);
 
-  if (run.presentation->hasWindow()) {
-    RunWindowed(engine, *run.presentation, options);
-  } else {
-    const float step = 1.0f / static_cast<float>(options.fps);  // seconds
-    const uint64_t stopFrame = options.StopFrame();
-    for (uint64_t frame = 0; frame < stopFrame; ++frame) {
-      if (screenshot && frame + 1 == stopFrame) engine.SetRendering(true);
-      engine.Tick(step);
-    }
-  }
-  if (screenshot && !run.presentation->SaveScreenshot(options.screenshot))
+  RunFrames(run, options);
+  if (!options.screenshot.empty() && !run.presentation->SaveScreenshot(options.screenshot))
     throw std::runtime_error(fmt::format("--screenshot: {}", run.presentation->problem()));
 
   if (!options.report.empty()) {

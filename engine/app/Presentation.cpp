@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdlib>
-
 #include "engine/anim/AnimTypes.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/AudioTypes.h"
@@ -11,9 +9,10 @@
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/PhysicsTypes.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/RenderContext.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTypes.h"
-#include "engine/render/Window.h"
 #include "engine/tween/TweenSystem.h"
 #include "engine/tween/TweenTypes.h"
 #include "engine/ui/UiSystem.h"
@@ -30,60 +29,38 @@ void Presentation::RegisterTypes(TypeRegistry& types) {
   RegisterAnimTypes(types);
 }
 
-Presentation::Presentation(Engine& engine, Mode mode) : engine_(engine) {
+Presentation::Presentation(Engine& engine, Platform& platform) : engine_(engine) {
   // Order matters: the UI fills its draw lists in its render hook, before the renderer
   // draws them in its own.
   engine.RequireSystem<PhysicsSystem>();
   engine.RequireSystem<TweenSystem>();
   UiSystem& ui = engine.RequireSystem<UiSystem>();
   AudioSettings audio;
-  if (mode != Mode::Window) audio.output = AudioOutput::None;
+  if (!platform.soundDevice()) audio.output = AudioOutput::None;
   engine.AddSystem<AudioSystem>(engine, audio);
   RenderSystem& render = engine.RequireSystem<RenderSystem>();
   render.AddWorldList(&ui.worldList());
   render.AddScreenList(&ui.screenList());
 
-  if (mode == Mode::None) return;
-  if (mode == Mode::Window && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
-      !std::getenv("SDL_VIDEODRIVER")) {
-    // Without a display the window system would fall back to an invisible window.
-    problem_ = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+  RenderContext* context = platform.renderContext();
+  if (!context) {
+    problem_ = "the run has no GL context";
     return;
   }
-  if (mode == Mode::Offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  WindowOptions options;
-  options.offscreen = mode == Mode::Offscreen;
-  std::string error;
-  window_ = Window::Open(engine, options, &error);
-  if (!window_) {
-    problem_ = error.empty() ? std::string("no window could be opened") : error;
-    return;
-  }
-  if (!render.AttachContext(*window_)) {
+  if (!render.AttachContext(*context)) {
     problem_ = render.lastError();
-    window_.reset();
     return;
   }
-  if (mode == Mode::Window) engine.AddInputSource(*window_);
+  canRender_ = true;
 }
 
 Presentation::~Presentation() {
   if (RenderSystem* render = engine_.GetSystem<RenderSystem>()) render->DetachContext();
 }
 
-bool Presentation::hasWindow() const {
-  return window_ && window_->presents();
-}
-bool Presentation::canRender() const {
-  return window_ != nullptr;
-}
-bool Presentation::quitRequested() const {
-  return window_ && window_->quitRequested();
-}
-
 bool Presentation::SaveScreenshot(const std::filesystem::path& file) {
   RenderSystem* render = engine_.GetSystem<RenderSystem>();
-  if (!window_ || !render) {
+  if (!canRender_ || !render) {
     problem_ = problem_.empty() ? "nothing was rendered" : problem_;
     return false;
   }

@@ -1,36 +1,31 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
 #include <string>
 
 namespace engine {
 
 class Engine;
+class Platform;
 class TypeRegistry;
-class Window;
 
 // The engine services every run of ours has: physics, the UI toolkit, tweens, animation,
-// audio and rendering, with their content types. What a run shows depends on its mode:
-//   window     a real window with sound, rendering every frame
-//   offscreen  headless, but drawing into an offscreen context for a screenshot
-//   none       headless: no GL context and no sound device at all
+// audio and rendering, with their content types. What a run shows and plays is the
+// platform's: the renderer draws with the platform's context, when it has one, and sound
+// reaches a device only when the platform allows it.
 class Presentation {
  public:
-  enum class Mode { None, Offscreen, Window };
-
   static void RegisterTypes(TypeRegistry& types);
 
-  // Adds the systems. A window or offscreen context that cannot be opened leaves the run
-  // headless; `problem()` then says why.
-  Presentation(Engine& engine, Mode mode);
+  // Adds the systems and attaches the renderer to the platform's context. A context the
+  // renderer cannot use leaves the run without pictures; `canRender()` is then false and
+  // `problem()` says why. The platform must outlive the engine's ticks.
+  Presentation(Engine& engine, Platform& platform);
   ~Presentation();
   Presentation(const Presentation&) = delete;
   Presentation& operator=(const Presentation&) = delete;
 
-  bool hasWindow() const;
-  bool canRender() const;
-  bool quitRequested() const;
+  bool canRender() const { return canRender_; }
   const std::string& problem() const { return problem_; }
 
   // Writes the last rendered frame; false (with the reason in problem()) when it cannot.
@@ -38,7 +33,7 @@ class Presentation {
 
  private:
   Engine& engine_;
-  std::unique_ptr<Window> window_;
+  bool canRender_ = false;
   std::string problem_;
 };
 

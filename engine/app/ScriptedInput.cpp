@@ -18,7 +18,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kTypes = "down, up, drag, click";
+constexpr const char* kTypes = "down, up, drag, click, keydown, keyup";
 
 // Events due at the frame whose clock is within this of their time are delivered with it:
 // summed 32-bit frame steps land a hair either side of round times.
@@ -78,20 +78,23 @@ ScriptedInput ScriptedInput::Parse(std::string_view file, std::string_view text)
 
     const json& type = Require(file, entry, pointer, "type", fmt::format("one of {}", kTypes));
     const std::string typeName = type.is_string() ? type.get<std::string>() : std::string();
-    Event event;
+    InputEvent event;
     std::vector<std::string_view> fields = {"t", "type"};
     if (typeName == "down") {
-      event.pointer.action = PointerAction::Down;
+      event.type = InputType::PointerDown;
       fields.insert(fields.end(), {"id", "x", "y"});
     } else if (typeName == "drag") {
-      event.pointer.action = PointerAction::Drag;
+      event.type = InputType::Drag;
       fields.insert(fields.end(), {"id", "x", "y"});
     } else if (typeName == "up") {
-      event.pointer.action = PointerAction::Up;
+      event.type = InputType::PointerUp;
       fields.insert(fields.end(), {"id", "x", "y"});
     } else if (typeName == "click") {
-      event.pointer.action = PointerAction::Click;
+      event.type = InputType::Click;
       fields.push_back("target");
+    } else if (typeName == "keydown" || typeName == "keyup") {
+      event.type = typeName == "keydown" ? InputType::KeyDown : InputType::KeyUp;
+      fields.push_back("key");
     } else {
       Fail(file, pointer + "/type",
            type.is_string()
@@ -114,37 +117,46 @@ ScriptedInput ScriptedInput::Parse(std::string_view file, std::string_view text)
                        event.time, script.events_.back().time));
     }
 
-    if (event.pointer.action == PointerAction::Click) {
+    if (event.type == InputType::Click) {
       const json& target = Require(file, entry, pointer, "target", "the scene path of a button");
       if (!target.is_string() || target.get<std::string>().empty())
         Fail(file, pointer + "/target", "expected the scene path of a button");
-      event.pointer.target = target.get<std::string>();
+      event.target = target.get<std::string>();
+    } else if (event.type == InputType::KeyDown || event.type == InputType::KeyUp) {
+      const json& key = Require(file, entry, pointer, "key", "the name of a key");
+      if (key.is_string()) event.key = KeyFromName(key.get<std::string>());
+      if (event.key == Key::Unknown)
+        Fail(file, pointer + "/key",
+             "expected the name of a key (Left, Right, Up, Down, Space, Return, Escape, "
+             "Backspace, Tab, A to Z, 0 to 9)");
     } else {
       const json& id = Require(file, entry, pointer, "id", "the pointer id");
       if (!id.is_number_integer() || id.get<int64_t>() < 0 ||
           id.get<int64_t>() > std::numeric_limits<int>::max())
         Fail(file, pointer + "/id", "expected a pointer id (a whole number from 0)");
-      event.pointer.id = id.get<int>();
-      const bool positioned = event.pointer.action != PointerAction::Up;
+      event.id = id.get<int>();
+      const bool positioned = event.type != InputType::PointerUp;
       if (positioned || entry.contains("x") || entry.contains("y")) {
-        event.pointer.position = {
+        event.position = {
             Coordinate(file, Require(file, entry, pointer, "x", "screen pixels from the left"),
                        pointer + "/x"),
             Coordinate(file, Require(file, entry, pointer, "y", "screen pixels from the bottom"),
                        pointer + "/y")};
-      } else if (auto it = lastPosition.find(event.pointer.id); it != lastPosition.end()) {
-        event.pointer.position = it->second;
+      } else if (auto it = lastPosition.find(event.id); it != lastPosition.end()) {
+        event.position = it->second;
       }
-      lastPosition[event.pointer.id] = event.pointer.position;
+      lastPosition[event.id] = event.position;
     }
     script.events_.push_back(std::move(event));
   }
   return script;
 }
 
-void ScriptedInput::Poll(double unscaledTime, std::vector<PointerEvent>& out) {
-  while (next_ < events_.size() && events_[next_].time <= unscaledTime + kDueEpsilon) {
-    out.push_back(events_[next_].pointer);
+void ScriptedInput::ReadFrame(FrameInput& frame) {
+  // The same sum, in the same types, as the engine's unscaled clock.
+  clock_ += static_cast<double>(frame.step());
+  while (next_ < events_.size() && events_[next_].time <= clock_ + kDueEpsilon) {
+    frame.events.push_back(events_[next_]);
     ++next_;
   }
 }

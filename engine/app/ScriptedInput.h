@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Input.h"
+#include "engine/platform/FrameRecording.h"
+#include "engine/platform/InputEvent.h"
 
 namespace engine {
 
@@ -17,36 +18,40 @@ class ScriptError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Pointer events from a script, each due at a time in unscaled seconds since start:
+// Input events from a script, each due at a time in unscaled seconds since start:
 //   {"events": [
 //     {"t": 1.0, "type": "down", "id": 0, "x": 360, "y": 900},
 //     {"t": 1.2, "type": "drag", "id": 0, "x": 420, "y": 900},
 //     {"t": 2.0, "type": "up", "id": 0},
+//     {"t": 4.0, "type": "keydown", "key": "Right"},
+//     {"t": 4.5, "type": "keyup", "key": "Right"},
 //     {"t": 9.0, "type": "click", "target": "FinishScreen/Buttons/Next"}]}
 // Positions are pixels of the 720 x 1280 portrait screen, origin at the bottom left; an
-// "up" without x and y happens where its pointer last was. Times never decrease.
-class ScriptedInput : public InputSource {
+// "up" without x and y happens where its pointer last was. Keys are named as KeyName
+// names them. Times never decrease.
+//
+// As a frame reader it keeps its own clock, the sum of the frames' steps as the engine
+// sums them, and adds to each frame the events due by the end of it.
+class ScriptedInput : public FrameReader {
  public:
-  struct Event {
-    double time = 0.0;  // unscaled seconds since start
-    PointerEvent pointer;
-  };
-
   // Throws ScriptError.
   static ScriptedInput Load(const std::filesystem::path& file);
   // `fileName` is only for the messages.
   static ScriptedInput Parse(std::string_view fileName, std::string_view text);
 
-  // Appends, in script order, every event not yet given whose time is at most
-  // `unscaledTime`.
-  void Poll(double unscaledTime, std::vector<PointerEvent>& out) override;
+  // Appends to the frame, in script order, every event not yet given whose time is at most
+  // the clock at the end of the frame.
+  void ReadFrame(FrameInput& frame) override;
+  bool atEnd() const override { return next_ >= events_.size(); }
 
-  const std::vector<Event>& events() const { return events_; }
+  // Each event's `time` is when it is due.
+  const std::vector<InputEvent>& events() const { return events_; }
   size_t delivered() const { return next_; }
 
  private:
-  std::vector<Event> events_;
+  std::vector<InputEvent> events_;
   size_t next_ = 0;
+  double clock_ = 0.0;  // unscaled seconds at the end of the last frame read
 };
 
 }  // namespace engine

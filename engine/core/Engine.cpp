@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/platform/FrameRecording.h"
+
 namespace engine {
 
 namespace {
@@ -54,7 +56,15 @@ void Engine::LoadSceneNow(std::string_view name) {
 }
 
 void Engine::Tick(float realStep) {
-  const float step = std::clamp(realStep, 0.0f, Time::kMaxFrameStep);
+  FrameInput frame;
+  frame.realStep = realStep;
+  Tick(frame);
+}
+
+void Engine::Tick(const FrameInput& frame) {
+  const float step = frame.step();
+  if (frame.drawableSize.x > 0 && frame.drawableSize.y > 0) screenSize_ = frame.drawableSize;
+  if (frame.focus != FocusChange::None) hasFocus_ = frame.focus == FocusChange::Gained;
   ++time_.frameCount_;
   time_.unscaledDeltaTime_ = step;
   time_.unscaledTime_ += step;
@@ -63,7 +73,7 @@ void Engine::Tick(float realStep) {
 
   scene_->RunStarts();
   RunPhysicsSteps();
-  DeliverInput();
+  DeliverInput(frame);
   scene_->RunFrame();
   routines_.ResumeFrameWaits();
   routines_.RunDueCalls();
@@ -93,15 +103,25 @@ void Engine::RunPhysicsSteps() {
   }
 }
 
-void Engine::DeliverInput() {
-  frameInput_.clear();
-  for (InputSource* source : inputSources_) source->Poll(time_.unscaledTime_, frameInput_);
-  frameInput_.insert(frameInput_.end(), std::make_move_iterator(queuedInput_.begin()),
-                     std::make_move_iterator(queuedInput_.end()));
+void Engine::DeliverInput(const FrameInput& frame) {
+  frameEvents_.assign(frame.events.begin(), frame.events.end());
+  for (InputDevice* device : inputDevices_) device->Produce(time_.unscaledTime_, frameEvents_);
+  frameEvents_.insert(frameEvents_.end(), std::make_move_iterator(queuedInput_.begin()),
+                      std::make_move_iterator(queuedInput_.end()));
   queuedInput_.clear();
-  for (const PointerEvent& event : frameInput_) {
-    for (auto& entry : systems_) {
-      if (entry.second->DeliverPointer(event)) break;
+  if (recorder_) {
+    recorded_.realStep = frame.realStep;
+    recorded_.events.assign(frameEvents_.begin(), frameEvents_.end());
+    recorded_.drawableSize = frame.drawableSize;
+    recorded_.quit = frame.quit;
+    recorded_.focus = frame.focus;
+    recorder_->Write(recorded_);
+  }
+  // By index, over the systems there were when delivery began: a handler may add one.
+  const size_t systemCount = systems_.size();
+  for (const InputEvent& event : frameEvents_) {
+    for (size_t i = 0; i < systemCount; ++i) {
+      if (systems_[i].second->DeliverInput(event)) break;
     }
   }
 }

@@ -11,16 +11,18 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/System.h"
+#include "engine/platform/FrameInput.h"
+#include "engine/platform/InputDevice.h"
 #include "engine/routine/RoutineScheduler.h"
 #include "engine/time/Time.h"
 
 namespace engine {
 
+class FrameWriter;
 class Store;
 
 // Builds the scenes an engine can load, by name; the content library is the usual one.
@@ -68,7 +70,8 @@ class Engine {
   void LoadSceneNow(std::string_view name);
   const std::vector<std::string>& scenesLoaded() const { return scenesLoaded_; }
 
-  // Systems are owned by the engine and called in the order added.
+  // Systems are owned by the engine and called in the order added. A system added while
+  // input is being delivered first receives input in the next frame.
   template <typename T, typename... Args>
   T& AddSystem(Args&&... args) {
     auto system = std::make_unique<T>(std::forward<Args>(args)...);
@@ -90,24 +93,37 @@ class Engine {
     return AddSystem<T>(*this);
   }
 
-  void AddInputSource(InputSource& source) { inputSources_.push_back(&source); }
-  // Queues an event for the next frame's input delivery.
-  void QueuePointer(PointerEvent event) { queuedInput_.push_back(std::move(event)); }
+  // A device asked for its events every frame, after the frame's own (the built-in player).
+  // It must outlive the engine's ticks.
+  void AddInputDevice(InputDevice& device) { inputDevices_.push_back(&device); }
+  // Queues an event for the next frame's input delivery, after the frame's and the
+  // devices' events.
+  void QueueInput(InputEvent event) { queuedInput_.push_back(std::move(event)); }
 
-  // The screen in pixels: the window's drawable, or the 720 x 1280 portrait reference when
-  // headless.
+  // Every frame from now on is also written to `writer` as it was delivered: its events
+  // are the frame's own, the devices' and the queued ones, so a recording replays without
+  // the devices. Null stops recording; the writer must outlive its use.
+  void SetRecorder(FrameWriter* writer) { recorder_ = writer; }
+
+  // The screen in pixels: the drawable the frames report, or the 720 x 1280 portrait
+  // reference when headless.
   glm::ivec2 screenSize() const { return screenSize_; }
   void SetScreenSize(glm::ivec2 size) { screenSize_ = size; }
+  // False after a frame that reported losing the focus, until one reports gaining it.
+  bool hasFocus() const { return hasFocus_; }
 
   // Whether the frame's render hook runs (headless runs turn it off).
   void SetRendering(bool rendering) { rendering_ = rendering; }
 
-  // One frame of `realStep` seconds (capped at Time::kMaxFrameStep).
+  // Runs one frame from what it was given: its real step (capped at kMaxFrameStep), its
+  // input events, the drawable size and focus changes.
+  void Tick(const FrameInput& frame);
+  // A frame of `realStep` seconds with nothing else in it (tests and tools).
   void Tick(float realStep);
 
  private:
   void RunPhysicsSteps();
-  void DeliverInput();
+  void DeliverInput(const FrameInput& frame);
   void FinishPendingLoad();
   void ReplaceScene(const std::string& name, int buildIndex);
 
@@ -119,13 +135,16 @@ class Engine {
   SceneSource* sceneSource_ = nullptr;
   std::unique_ptr<Scene> scene_;
   std::vector<std::pair<std::type_index, std::unique_ptr<System>>> systems_;
-  std::vector<InputSource*> inputSources_;
-  std::vector<PointerEvent> queuedInput_;
-  std::vector<PointerEvent> frameInput_;
+  std::vector<InputDevice*> inputDevices_;
+  std::vector<InputEvent> queuedInput_;
+  std::vector<InputEvent> frameEvents_;  // the frame's events as delivered; reused
+  FrameWriter* recorder_ = nullptr;
+  FrameInput recorded_;  // the frame as written to the recorder; reused
   std::optional<std::string> pendingScene_;
   std::vector<std::string> scenesLoaded_;
   glm::ivec2 screenSize_{720, 1280};
   bool rendering_ = true;
+  bool hasFocus_ = true;
 };
 
 }  // namespace engine

@@ -3,7 +3,7 @@
 namespace engine {
 
 class Scene;
-struct PointerEvent;
+struct InputEvent;
 
 // An engine service with a part in the tick: physics, the UI, tweens, rendering, audio.
 // The engine calls these hooks at the points of the tick their names say, for every
@@ -21,8 +21,9 @@ class System {
   virtual void SimulatePhysicsStep(float /*step*/) {}
   virtual void DispatchContacts() {}
 
+  // Every input event of the frame, in order (pointers, keys, gamepads, scripted clicks).
   // Returns true when the event was taken; later systems do not see it.
-  virtual bool DeliverPointer(const PointerEvent& /*event*/) { return false; }
+  virtual bool DeliverInput(const InputEvent& /*event*/) { return false; }
 
   // After routines and delayed calls: tweens and other timed updates.
   virtual void AdvanceTimers(float /*scaledStep*/, float /*unscaledStep*/) {}

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/core/System.h"
+#include "engine/platform/RenderContext.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/RenderContext.h"
 
 namespace engine {
 

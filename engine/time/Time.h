@@ -2,14 +2,15 @@
 
 #include <cstdint>
 
+#include "engine/platform/FrameInput.h"
+
 namespace engine {
 
 // The clocks of one engine. Deltas are 32-bit floats as the game reads them; the running
 // totals are doubles so that long runs do not lose precision.
 class Time {
  public:
-  // The longest real step one frame may take, so a stall does not explode the simulation.
-  static constexpr float kMaxFrameStep = 1.0f / 3.0f;
+  static constexpr float kMaxFrameStep = engine::kMaxFrameStep;
   static constexpr float kDefaultPhysicsStep = 0.02f;
 
   // Scaled frame time; the physics step length while a physics step runs.

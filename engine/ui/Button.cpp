@@ -22,15 +22,15 @@ void Button::Click() {
   clicked.Raise();
 }
 
-void Button::OnPointerDown(const PointerEvent&) {
+void Button::OnPointerDown(const InputEvent&) {
   ++pressCount_;
 }
 
-void Button::OnPointerUp(const PointerEvent&) {
+void Button::OnPointerUp(const InputEvent&) {
   if (pressCount_ > 0) --pressCount_;
 }
 
-void Button::OnPointerClick(const PointerEvent&) {
+void Button::OnPointerClick(const InputEvent&) {
   Click();
 }
 

@@ -31,9 +31,9 @@ class Button : public Component, public PointerHandler {
   uint8_t pointerEvents() const override {
     return kPointerDownBit | kPointerUpBit | kPointerClickBit;
   }
-  void OnPointerDown(const PointerEvent& event) override;
-  void OnPointerUp(const PointerEvent& event) override;
-  void OnPointerClick(const PointerEvent& event) override;
+  void OnPointerDown(const InputEvent& event) override;
+  void OnPointerUp(const InputEvent& event) override;
+  void OnPointerClick(const InputEvent& event) override;
   void OnDisable() override { pressCount_ = 0; }
 
   static void Describe(TypeBuilder<Button>& t) {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/core/Input.h"
+#include "engine/platform/InputEvent.h"
 
 namespace engine {
 
@@ -30,10 +30,10 @@ class PointerHandler {
  public:
   virtual ~PointerHandler() = default;
 
-  virtual void OnPointerDown(const PointerEvent& /*event*/) {}
-  virtual void OnPointerUp(const PointerEvent& /*event*/) {}
-  virtual void OnDrag(const PointerEvent& /*event*/) {}
-  virtual void OnPointerClick(const PointerEvent& /*event*/) {}
+  virtual void OnPointerDown(const InputEvent& /*event*/) {}
+  virtual void OnPointerUp(const InputEvent& /*event*/) {}
+  virtual void OnDrag(const InputEvent& /*event*/) {}
+  virtual void OnPointerClick(const InputEvent& /*event*/) {}
 
   virtual uint8_t pointerEvents() const { return kAllPointerEvents; }
 };

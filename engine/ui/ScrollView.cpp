@@ -98,7 +98,7 @@ void ScrollView::SetNormalizedPosition(float position) {
   content->anchoredPosition.y += wantedMin - b.contentMin;
 }
 
-void ScrollView::OnPointerDown(const PointerEvent& event) {
+void ScrollView::OnPointerDown(const InputEvent& event) {
   RectTransform* v = view();
   if (dragPointer_ >= 0 || !v || !content) return;
   dragPointer_ = event.id;
@@ -107,7 +107,7 @@ void ScrollView::OnPointerDown(const PointerEvent& event) {
   contentStart_ = content->anchoredPosition.y;
 }
 
-void ScrollView::OnDrag(const PointerEvent& event) {
+void ScrollView::OnDrag(const InputEvent& event) {
   RectTransform* v = view();
   if (event.id != dragPointer_ || !v || !content) return;
   float y = contentStart_ + (v->ScreenToLocal(event.position).y - pointerStart_);
@@ -118,7 +118,7 @@ void ScrollView::OnDrag(const PointerEvent& event) {
   content->anchoredPosition.y = y;
 }
 
-void ScrollView::OnPointerUp(const PointerEvent& event) {
+void ScrollView::OnPointerUp(const InputEvent& event) {
   if (event.id == dragPointer_) dragPointer_ = -1;
 }
 

@@ -48,9 +48,9 @@ class ScrollView : public Component, public PointerHandler {
   void Advance(float seconds);
 
   uint8_t pointerEvents() const override { return kPointerDownBit | kPointerUpBit | kDragBit; }
-  void OnPointerDown(const PointerEvent& event) override;
-  void OnPointerUp(const PointerEvent& event) override;
-  void OnDrag(const PointerEvent& event) override;
+  void OnPointerDown(const InputEvent& event) override;
+  void OnPointerUp(const InputEvent& event) override;
+  void OnDrag(const InputEvent& event) override;
   void OnEnable() override;
   void OnDisable() override;
 

@@ -228,18 +228,18 @@ UiSystem::Press* UiSystem::FindPress(int id) {
   return nullptr;
 }
 
-void UiSystem::Release(const Press& press, const PointerEvent& event) {
+void UiSystem::Release(const Press& press, const InputEvent& event) {
   Component* down = press.press.get();
   Component* drag = press.drag.get();
   if (Takes(down, kPointerUpBit)) AsHandler(down)->OnPointerUp(event);
   if (drag != down && Takes(drag, kPointerUpBit)) AsHandler(drag)->OnPointerUp(event);
 }
 
-bool UiSystem::DeliverPointer(const PointerEvent& event) {
-  switch (event.action) {
-    case PointerAction::Click:
+bool UiSystem::DeliverInput(const InputEvent& event) {
+  switch (event.type) {
+    case InputType::Click:
       return DeliverClick(event);
-    case PointerAction::Down: {
+    case InputType::PointerDown: {
       if (Press* stale = FindPress(event.id)) {  // its up never came
         const Press old = *stale;
         presses_.erase(presses_.begin() + (stale - presses_.data()));
@@ -255,7 +255,7 @@ bool UiSystem::DeliverPointer(const PointerEvent& event) {
       if (drag != down && Takes(drag, kPointerDownBit)) AsHandler(drag)->OnPointerDown(event);
       return true;
     }
-    case PointerAction::Drag: {
+    case InputType::Drag: {
       Press* press = FindPress(event.id);
       if (!press) return false;
       Component* drag = press->drag.get();
@@ -266,7 +266,7 @@ bool UiSystem::DeliverPointer(const PointerEvent& event) {
       if (Takes(drag, kDragBit)) AsHandler(drag)->OnDrag(event);
       return true;
     }
-    case PointerAction::Up: {
+    case InputType::PointerUp: {
       Press* found = FindPress(event.id);
       if (!found) return false;
       const Press press = *found;
@@ -281,11 +281,12 @@ bool UiSystem::DeliverPointer(const PointerEvent& event) {
       }
       return true;
     }
+    default:  // keys and gamepads are not the toolkit's
+      return false;
   }
-  return false;
 }
 
-bool UiSystem::DeliverClick(const PointerEvent& event) {
+bool UiSystem::DeliverClick(const InputEvent& event) {
   SceneObject* object = engine_.scene().Find(event.target);
   Button* button = object ? object->GetComponent<Button>() : nullptr;
   if (!button) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Input.h"
 #include "engine/core/Ref.h"
 #include "engine/core/System.h"
+#include "engine/platform/InputEvent.h"
 #include "engine/render/DrawList.h"
 
 namespace engine {
@@ -44,7 +44,7 @@ class UiSystem : public System {
   // `event.target` (a scene path) when it is active and interactable, and logs a warning
   // otherwise. Returns true when the UI took the event: the pointer went down on a raycast
   // target, or the pointer id is one the UI holds.
-  bool DeliverPointer(const PointerEvent& event) override;
+  bool DeliverInput(const InputEvent& event) override;
   void AdvanceTimers(float scaledStep, float unscaledStep) override;
   void Render() override;
   void OnSceneUnloading(Scene& scene) override;
@@ -96,8 +96,8 @@ class UiSystem : public System {
   bool Hit(const Element& element, glm::vec2 screen) const;
   SceneObject* RaycastLaidOut(glm::vec2 screen) const;
   // Sends the up to the handlers of a press that ends.
-  void Release(const Press& press, const PointerEvent& event);
-  bool DeliverClick(const PointerEvent& event);
+  void Release(const Press& press, const InputEvent& event);
+  bool DeliverClick(const InputEvent& event);
   Press* FindPress(int id);
 
   Engine& engine_;

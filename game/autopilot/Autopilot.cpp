@@ -103,7 +103,7 @@ std::string Autopilot::WhyNotFinished() const {
 
 Autopilot& Autopilot::Start(engine::Engine& engine) {
   Autopilot& pilot = engine.AddSystem<Autopilot>(engine);
-  engine.AddInputSource(pilot);
+  engine.AddInputDevice(pilot);
   return pilot;
 }
 
@@ -115,7 +115,13 @@ void Autopilot::OnSceneLoaded(engine::Scene& /*scene*/) {
   if (phase_ != Phase::Done) phase_ = Phase::WaitForStart;
 }
 
-void Autopilot::Poll(double unscaledTime, std::vector<engine::PointerEvent>& out) {
+void Autopilot::Produce(double unscaledTime, std::vector<engine::InputEvent>& out) {
+  const size_t first = out.size();
+  Act(unscaledTime, out);
+  for (size_t i = first; i < out.size(); ++i) out[i].time = unscaledTime;
+}
+
+void Autopilot::Act(double unscaledTime, std::vector<engine::InputEvent>& out) {
   if (phase_ == Phase::Done) return;
   GameManager* game = FindGame(engine_.scene());
   if (!game) {
@@ -170,7 +176,7 @@ void Autopilot::Poll(double unscaledTime, std::vector<engine::PointerEvent>& out
   }
 }
 
-void Autopilot::Race(double /*now*/, std::vector<engine::PointerEvent>& out) {
+void Autopilot::Race(double /*now*/, std::vector<engine::InputEvent>& out) {
   engine::Scene& scene = engine_.scene();
   Player* rider = FindGame(scene)->player.get();
   if (!rider) return;
@@ -240,7 +246,7 @@ void Autopilot::Race(double /*now*/, std::vector<engine::PointerEvent>& out) {
     return;
   }
   fingerX_ = x;
-  out.push_back({engine::PointerAction::Drag, 0, {fingerX_, fingerStart_.y}, {}});
+  out.push_back({engine::InputType::Drag, 0, {fingerX_, fingerStart_.y}, {}});
 }
 
 float Autopilot::ChooseHeading(const glm::vec2& rider, const glm::vec2& target,
@@ -274,7 +280,7 @@ float Autopilot::ChooseHeading(const glm::vec2& rider, const glm::vec2& target,
 }
 
 void Autopilot::ChooseLevel(const Kestrel::Core::Managers::MenuManager& menu,
-                            std::vector<engine::PointerEvent>& out) {
+                            std::vector<engine::InputEvent>& out) {
   if (menuTapped_) return;
   // Wait until the shade has slid out of view.
   if (const engine::RectTransform* shade = menu.shade.get();
@@ -285,28 +291,28 @@ void Autopilot::ChooseLevel(const Kestrel::Core::Managers::MenuManager& menu,
     const Kestrel::Core::UI::LevelText* level = entry.get();
     if (!level || !level->button || !level->button->interactable || !level->rectTransform) continue;
     // A tap on the entry's button, by the button's place in the scene.
-    out.push_back({engine::PointerAction::Click, 0, {}, level->button->object().Path()});
+    out.push_back({engine::InputType::Click, 0, {}, level->button->object().Path()});
     menuTapped_ = true;
     engine_.log().Info("Autopilot: chose level {}", level->levelIndex + 1);
     return;
   }
 }
 
-void Autopilot::PressSteeringFinger(std::vector<engine::PointerEvent>& out) {
+void Autopilot::PressSteeringFinger(std::vector<engine::InputEvent>& out) {
   const glm::ivec2 screen = engine_.screenSize();
   fingerStart_ = {0.5f * static_cast<float>(screen.x), 0.35f * static_cast<float>(screen.y)};
   fingerX_ = fingerStart_.x;
   fingerDown_ = true;
-  out.push_back({engine::PointerAction::Down, 0, fingerStart_, {}});
+  out.push_back({engine::InputType::PointerDown, 0, fingerStart_, {}});
 }
 
-void Autopilot::Release(std::vector<engine::PointerEvent>& out) {
+void Autopilot::Release(std::vector<engine::InputEvent>& out) {
   if (!fingerDown_) return;
   fingerDown_ = false;
-  out.push_back({engine::PointerAction::Up, 0, {fingerX_, fingerStart_.y}, {}});
+  out.push_back({engine::InputType::PointerUp, 0, {fingerX_, fingerStart_.y}, {}});
 }
 
-void Autopilot::Tap(std::vector<engine::PointerEvent>& out) {
+void Autopilot::Tap(std::vector<engine::InputEvent>& out) {
   PressSteeringFinger(out);
   Release(out);
 }

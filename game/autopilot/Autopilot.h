@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Input.h"
 #include "engine/core/System.h"
+#include "engine/platform/InputDevice.h"
 
 namespace engine {
 class Engine;
@@ -20,11 +20,12 @@ namespace fallline {
 
 // A built-in player. It looks at the scene as a player looks at the screen (the screens
 // that are up, the rider, the checkpoints, ramps and hazards ahead) and acts only through
-// the pointer events a finger would make: a tap to start, one finger held down and dragged
-// sideways to steer, a tap on the finish screen. After a crash it waits for the rebuilt
-// start and rides again. Its result goes into the run report under "autopilot": whether
-// the level was finished, how many crashes it took, and if it was not finished, why.
-class Autopilot : public engine::System, public engine::InputSource {
+// the input events a finger would make, as an input device of the engine: a tap to start, one
+// finger held down and dragged sideways to steer, a tap on the finish screen. After a crash it
+// waits for the rebuilt start and rides again. Its result goes into the run report under
+// "autopilot": whether the level was finished, how many crashes it took, and if it was not
+// finished, why.
+class Autopilot : public engine::System, public engine::InputDevice {
  public:
   // Lives as long as the engine, like its report provider, which is never removed.
   explicit Autopilot(engine::Engine& engine);
@@ -34,7 +35,7 @@ class Autopilot : public engine::System, public engine::InputSource {
   // Adds the player to the engine: its input and its report section.
   static Autopilot& Start(engine::Engine& engine);
 
-  void Poll(double unscaledTime, std::vector<engine::PointerEvent>& out) override;
+  void Produce(double unscaledTime, std::vector<engine::InputEvent>& out) override;
   void OnSceneLoaded(engine::Scene& scene) override;
 
   enum class Phase { WaitForStart, Racing, Finishing, Done };
@@ -55,13 +56,14 @@ class Autopilot : public engine::System, public engine::InputSource {
                              float courseHalfWidth);
 
  private:
-  void Race(double now, std::vector<engine::PointerEvent>& out);
+  void Act(double unscaledTime, std::vector<engine::InputEvent>& out);
+  void Race(double now, std::vector<engine::InputEvent>& out);
   void ChooseLevel(const Kestrel::Core::Managers::MenuManager& menu,
-                   std::vector<engine::PointerEvent>& out);
-  void PressSteeringFinger(std::vector<engine::PointerEvent>& out);
-  void Release(std::vector<engine::PointerEvent>& out);
+                   std::vector<engine::InputEvent>& out);
+  void PressSteeringFinger(std::vector<engine::InputEvent>& out);
+  void Release(std::vector<engine::InputEvent>& out);
   std::string WhyNotFinished() const;
-  void Tap(std::vector<engine::PointerEvent>& out);
+  void Tap(std::vector<engine::InputEvent>& out);
 
   engine::Engine& engine_;
   Phase phase_ = Phase::WaitForStart;

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/platform/RenderContext.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/RenderContext.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/detail/FrameData.h"
 

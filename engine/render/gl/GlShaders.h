@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/render/RenderContext.h"
+#include "engine/platform/RenderContext.h"
 
 namespace engine::detail {
 

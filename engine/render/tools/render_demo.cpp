@@ -12,6 +12,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/platform/sdl/SdlWindow.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DynamicMesh.h"
 #include "engine/render/Light.h"
@@ -19,7 +20,6 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEmitter.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/Window.h"
 
 namespace {
 
@@ -80,11 +80,12 @@ int main(int argc, char** argv) {
   options.vsync = false;
   options.api = es ? engine::GraphicsApiChoice::OpenGLES30 : engine::GraphicsApiChoice::OpenGL33;
   std::string error;
-  auto window = engine::Window::Open(engine, options, &error);
+  auto window = engine::SdlWindow::Open(options, &error);
   if (!window) {
     std::fprintf(stderr, "render_demo: %s\n", error.c_str());
     return 1;
   }
+  engine.SetScreenSize(window->drawableSize());
   auto& render = engine.RequireSystem<engine::RenderSystem>();
   if (!render.AttachContext(*window)) {
     std::fprintf(stderr, "render_demo: %s\n", render.lastError().c_str());

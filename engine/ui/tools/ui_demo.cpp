@@ -8,11 +8,11 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/platform/sdl/SdlWindow.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ImageFile.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/Window.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Font.h"
@@ -55,11 +55,12 @@ int main(int argc, char** argv) {
   engine::WindowOptions options;
   options.offscreen = true;
   std::string error;
-  auto window = engine::Window::Open(engine, options, &error);
+  auto window = engine::SdlWindow::Open(options, &error);
   if (!window) {
     std::fprintf(stderr, "ui_demo: %s\n", error.c_str());
     return 1;
   }
+  engine.SetScreenSize(window->drawableSize());
   // The UI fills its lists before the renderer draws them.
   auto& ui = engine.AddSystem<engine::UiSystem>(engine);
   auto& render = engine.RequireSystem<engine::RenderSystem>();

@@ -25,11 +25,11 @@ class TouchInputManager : public engine::Component, public engine::PointerHandle
   void PointerUp(int pointerId);
   void Drag(int pointerId, glm::vec2 position);
   // The toolkit's events (mouse, touch fingers and scripted input alike).
-  void OnPointerDown(const engine::PointerEvent& event) override {
+  void OnPointerDown(const engine::InputEvent& event) override {
     PointerDown(event.id, event.position);
   }
-  void OnPointerUp(const engine::PointerEvent& event) override { PointerUp(event.id); }
-  void OnDrag(const engine::PointerEvent& event) override { Drag(event.id, event.position); }
+  void OnPointerUp(const engine::InputEvent& event) override { PointerUp(event.id); }
+  void OnDrag(const engine::InputEvent& event) override { Drag(event.id, event.position); }
   uint8_t pointerEvents() const override {
     return engine::kPointerDownBit | engine::kPointerUpBit | engine::kDragBit;
   }

@@ -189,9 +189,9 @@ TEST_F(ProgramTest, HelpExitsWith0) {
 class PointerProbe : public engine::System {
  public:
   explicit PointerProbe(engine::Engine& engine) : engine_(engine) {}
-  bool DeliverPointer(const engine::PointerEvent& event) override {
+  bool DeliverInput(const engine::InputEvent& event) override {
     engine_.log().Info("probe: frame {} action {} id {} at {},{} target '{}'",
-                       engine_.time().frameCount(), static_cast<int>(event.action), event.id,
+                       engine_.time().frameCount(), static_cast<int>(event.type), event.id,
                        event.position.x, event.position.y, event.target);
     return false;
   }

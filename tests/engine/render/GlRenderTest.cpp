@@ -242,8 +242,9 @@ TEST(ScreenshotTest, WritesTheFrameAsAnUprightPngOfTheScreenSize) {
   engine::WindowOptions options;
   options.offscreen = true;  // the default 720 x 1280 portrait window
   std::string error;
-  auto window = engine::Window::Open(engine, options, &error);
+  auto window = engine::SdlWindow::Open(options, &error);
   ASSERT_NE(window, nullptr) << error;
+  engine.SetScreenSize(window->drawableSize());
   auto& render = engine.RequireSystem<engine::RenderSystem>();
   ASSERT_TRUE(render.AttachContext(*window)) << render.lastError();
 

@@ -10,10 +10,10 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/platform/sdl/SdlWindow.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/Window.h"
 
 namespace render_testing {
 
@@ -43,8 +43,9 @@ class OffscreenTest : public testing::Test {
     options.size = size;
     options.api = api;
     std::string error;
-    window = engine::Window::Open(engine, options, &error);
+    window = engine::SdlWindow::Open(options, &error);
     ASSERT_NE(window, nullptr) << "no offscreen GL context: " << error;
+    engine.SetScreenSize(window->drawableSize());
     render = &engine.RequireSystem<engine::RenderSystem>();
     ASSERT_TRUE(render->AttachContext(*window)) << render->lastError();
   }
@@ -85,7 +86,7 @@ class OffscreenTest : public testing::Test {
   }
 
   // The engine goes first: the renderer lets go of the context before the window closes.
-  std::unique_ptr<engine::Window> window;
+  std::unique_ptr<engine::SdlWindow> window;
   engine::Engine engine;
   engine::RenderSystem* render = nullptr;
 };

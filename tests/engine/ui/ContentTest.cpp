@@ -78,7 +78,7 @@ TEST_F(UiContentTest, AMenuFromTheContentDrawsAndClicks) {
   auto library = engine::ContentLibrary::Load(root, types);
   engine.SetSceneSource(library.get());
   engine.LoadSceneNow("Menu");
-  engine.QueuePointer({engine::PointerAction::Click, 0, {0, 0}, "Canvas/Restart"});
+  engine.QueueInput({engine::InputType::Click, 0, {0, 0}, "Canvas/Restart"});
   engine.Tick(kFrame);
 
   engine::Scene& scene = engine.scene();

@@ -47,14 +47,14 @@ TEST_F(PointerTest, TheTopmostRaycastTargetTakesTheDown) {
   }
 
   // Nothing there: the event is left to the other systems.
-  EXPECT_FALSE(ui().DeliverPointer({engine::PointerAction::Down, 0, {700, 1200}, ""}));
+  EXPECT_FALSE(ui().DeliverInput({engine::InputType::PointerDown, 0, {700, 1200}, ""}));
 }
 
 TEST_F(PointerTest, EachPointerKeepsTheElementItWentDownOn) {
   AddTouch(Box("A", canvas, {100, 100}, {100, 100}));
   AddTouch(Box("B", canvas, {400, 100}, {100, 100}));
-  engine.QueuePointer({engine::PointerAction::Down, 0, {100, 100}, ""});
-  engine.QueuePointer({engine::PointerAction::Down, 3, {400, 100}, ""});  // a second finger
+  engine.QueueInput({engine::InputType::PointerDown, 0, {100, 100}, ""});
+  engine.QueueInput({engine::InputType::PointerDown, 3, {400, 100}, ""});  // a second finger
   engine.Tick(kFrame);
   Drag(0, {400, 100});  // over B now
   Drag(3, {100, 100});
@@ -64,7 +64,7 @@ TEST_F(PointerTest, EachPointerKeepsTheElementItWentDownOn) {
   // Ups away from their own element: no clicks.
   EXPECT_THAT(events,
               ElementsAre("A:down:0", "B:down:3", "A:drag:0", "B:drag:3", "A:up:0", "B:up:3"));
-  EXPECT_FALSE(ui().DeliverPointer({engine::PointerAction::Drag, 7, {100, 100}, ""}));
+  EXPECT_FALSE(ui().DeliverInput({engine::InputType::Drag, 7, {100, 100}, ""}));
 }
 
 TEST_F(PointerTest, DownAndUpOnTheSameHandlerClick) {
@@ -118,7 +118,7 @@ TEST_F(ButtonTest, ClicksWhenThePointerGoesDownAndUpOnIt) {
 
 TEST_F(ButtonTest, ScriptedClicksFindTheButtonByPath) {
   auto click = [&](const std::string& path) {
-    engine.QueuePointer({engine::PointerAction::Click, 0, {0, 0}, path});
+    engine.QueueInput({engine::InputType::Click, 0, {0, 0}, path});
     engine.Tick(kFrame);
   };
   auto warnings = [&] {

@@ -39,13 +39,13 @@ class Touch : public engine::Component, public engine::PointerHandler {
   uint8_t accepts = engine::kAllPointerEvents;
 
   uint8_t pointerEvents() const override { return accepts; }
-  void OnPointerDown(const engine::PointerEvent& e) override { Note("down", e); }
-  void OnPointerUp(const engine::PointerEvent& e) override { Note("up", e); }
-  void OnDrag(const engine::PointerEvent& e) override { Note("drag", e); }
-  void OnPointerClick(const engine::PointerEvent& e) override { Note("click", e); }
+  void OnPointerDown(const engine::InputEvent& e) override { Note("down", e); }
+  void OnPointerUp(const engine::InputEvent& e) override { Note("up", e); }
+  void OnDrag(const engine::InputEvent& e) override { Note("drag", e); }
+  void OnPointerClick(const engine::InputEvent& e) override { Note("click", e); }
 
  private:
-  void Note(const char* what, const engine::PointerEvent& e) {
+  void Note(const char* what, const engine::InputEvent& e) {
     if (log) log->push_back(fmt::format("{}:{}:{}", object().name(), what, e.id));
   }
 };
@@ -92,13 +92,13 @@ class UiTest : public testing::Test {
   }
 
   // One event, delivered in the next frame.
-  void Send(engine::PointerAction action, int id, glm::vec2 position) {
-    engine.QueuePointer({action, id, position, ""});
+  void Send(engine::InputType action, int id, glm::vec2 position) {
+    engine.QueueInput({action, id, position, ""});
     engine.Tick(kFrame);
   }
-  void Down(int id, glm::vec2 p) { Send(engine::PointerAction::Down, id, p); }
-  void Drag(int id, glm::vec2 p) { Send(engine::PointerAction::Drag, id, p); }
-  void Up(int id, glm::vec2 p) { Send(engine::PointerAction::Up, id, p); }
+  void Down(int id, glm::vec2 p) { Send(engine::InputType::PointerDown, id, p); }
+  void Drag(int id, glm::vec2 p) { Send(engine::InputType::Drag, id, p); }
+  void Up(int id, glm::vec2 p) { Send(engine::InputType::PointerUp, id, p); }
   void Tap(glm::vec2 p) {
     Down(0, p);
     Up(0, p);

@@ -1,17 +1,48 @@
-#include "engine/render/Window.h"
+#include "engine/platform/sdl/SdlWindow.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
 
-#include "engine/core/Engine.h"
-
 namespace engine {
 
-struct Window::Impl {
-  explicit Impl(Engine& e) : engine(e) {}
+namespace {
 
+// Keys by what they mean; the rest arrive as Key::Unknown and are dropped.
+Key FromKeycode(SDL_Keycode code) {
+  switch (code) {
+    case SDLK_LEFT:
+      return Key::Left;
+    case SDLK_RIGHT:
+      return Key::Right;
+    case SDLK_UP:
+      return Key::Up;
+    case SDLK_DOWN:
+      return Key::Down;
+    case SDLK_SPACE:
+      return Key::Space;
+    case SDLK_RETURN:
+      return Key::Return;
+    case SDLK_ESCAPE:
+      return Key::Escape;
+    case SDLK_BACKSPACE:
+      return Key::Backspace;
+    case SDLK_TAB:
+      return Key::Tab;
+    default:
+      break;
+  }
+  if (code >= SDLK_a && code <= SDLK_z)
+    return static_cast<Key>(static_cast<int>(Key::A) + (code - SDLK_a));
+  if (code >= SDLK_0 && code <= SDLK_9)
+    return static_cast<Key>(static_cast<int>(Key::Digit0) + (code - SDLK_0));
+  return Key::Unknown;
+}
+
+}  // namespace
+
+struct SdlWindow::Impl {
   struct Finger {
     SDL_TouchID touch = 0;
     SDL_FingerID finger = 0;
@@ -19,13 +50,13 @@ struct Window::Impl {
     glm::vec2 last{0.0f};
   };
 
-  Engine& engine;
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   bool videoStarted = false;
   GraphicsApi api = GraphicsApi::OpenGL33;
   bool offscreen = false;
   bool quit = false;
+  Uint32 openedAt = 0;  // SDL ticks (milliseconds) when the window opened
   glm::ivec2 windowSize{1, 1};
   glm::ivec2 drawableSize{1, 1};
   bool mouseDown = false;
@@ -44,7 +75,6 @@ struct Window::Impl {
     windowSize = {std::max(w, 1), std::max(h, 1)};
     SDL_GL_GetDrawableSize(window, &w, &h);
     drawableSize = {std::max(w, 1), std::max(h, 1)};
-    engine.SetScreenSize(drawableSize);
   }
 
   // Window points (origin top-left) to drawable pixels (origin bottom-left).
@@ -75,15 +105,23 @@ struct Window::Impl {
     return nullptr;
   }
 
+  // Seconds since the window opened.
+  double Seconds(Uint32 timestamp) const {
+    return static_cast<double>(timestamp - openedAt) / 1000.0;
+  }
+
   // A pointer held while the window loses focus would never see its release.
-  void ReleaseAll(std::vector<PointerEvent>& out) {
-    if (mouseDown) out.push_back({PointerAction::Up, 0, mouseLast, {}});
+  void ReleaseAll(double time, std::vector<InputEvent>& out) {
+    if (mouseDown) out.push_back(InputEvent::Pointer(InputType::PointerUp, 0, mouseLast, time));
     mouseDown = false;
-    for (const Finger& f : fingers) out.push_back({PointerAction::Up, f.id, f.last, {}});
+    for (const Finger& f : fingers)
+      out.push_back(InputEvent::Pointer(InputType::PointerUp, f.id, f.last, time));
     fingers.clear();
   }
 
-  void Handle(const SDL_Event& e, std::vector<PointerEvent>& out) {
+  void Handle(const SDL_Event& e, FrameInput& frame) {
+    std::vector<InputEvent>& out = frame.events;
+    const double time = Seconds(e.common.timestamp);
     switch (e.type) {
       case SDL_QUIT:
         quit = true;
@@ -94,7 +132,10 @@ struct Window::Impl {
             e.window.event == SDL_WINDOWEVENT_RESIZED) {
           UpdateSizes();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-          ReleaseAll(out);
+          ReleaseAll(time, out);
+          frame.focus = FocusChange::Lost;
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+          frame.focus = FocusChange::Gained;
         } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           quit = true;
         }
@@ -105,19 +146,19 @@ struct Window::Impl {
           break;
         mouseDown = true;
         mouseLast = FromWindow(e.button.x, e.button.y);
-        out.push_back({PointerAction::Down, 0, mouseLast, {}});
+        out.push_back(InputEvent::Pointer(InputType::PointerDown, 0, mouseLast, time));
         break;
       case SDL_MOUSEMOTION:
         if (!mouseDown || !Mine(e.motion.windowID) || e.motion.which == SDL_TOUCH_MOUSEID) break;
         mouseLast = FromWindow(e.motion.x, e.motion.y);
-        out.push_back({PointerAction::Drag, 0, mouseLast, {}});
+        out.push_back(InputEvent::Pointer(InputType::Drag, 0, mouseLast, time));
         break;
       case SDL_MOUSEBUTTONUP:
         if (!mouseDown || e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
           break;
         mouseDown = false;
         mouseLast = FromWindow(e.button.x, e.button.y);
-        out.push_back({PointerAction::Up, 0, mouseLast, {}});
+        out.push_back(InputEvent::Pointer(InputType::PointerUp, 0, mouseLast, time));
         break;
       case SDL_FINGERDOWN: {
         if (e.tfinger.windowID != 0 && !Mine(e.tfinger.windowID)) break;
@@ -125,21 +166,31 @@ struct Window::Impl {
         const Finger f{e.tfinger.touchId, e.tfinger.fingerId, FreeFingerId(),
                        FromTouch(e.tfinger.x, e.tfinger.y)};
         fingers.push_back(f);
-        out.push_back({PointerAction::Down, f.id, f.last, {}});
+        out.push_back(InputEvent::Pointer(InputType::PointerDown, f.id, f.last, time));
         break;
       }
       case SDL_FINGERMOTION:
         if (Finger* f = FindFinger(e.tfinger.touchId, e.tfinger.fingerId)) {
           f->last = FromTouch(e.tfinger.x, e.tfinger.y);
-          out.push_back({PointerAction::Drag, f->id, f->last, {}});
+          out.push_back(InputEvent::Pointer(InputType::Drag, f->id, f->last, time));
         }
         break;
       case SDL_FINGERUP:
         if (Finger* f = FindFinger(e.tfinger.touchId, e.tfinger.fingerId)) {
-          out.push_back({PointerAction::Up, f->id, FromTouch(e.tfinger.x, e.tfinger.y), {}});
+          out.push_back(InputEvent::Pointer(InputType::PointerUp, f->id,
+                                            FromTouch(e.tfinger.x, e.tfinger.y), time));
           fingers.erase(fingers.begin() + (f - fingers.data()));
         }
         break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        if (e.key.repeat || !Mine(e.key.windowID)) break;
+        const Key key = FromKeycode(e.key.keysym.sym);
+        if (key == Key::Unknown) break;
+        out.push_back(InputEvent::KeyEvent(
+            e.type == SDL_KEYDOWN ? InputType::KeyDown : InputType::KeyUp, key, time));
+        break;
+      }
       default:
         break;
     }
@@ -156,9 +207,8 @@ bool ContextIsEnough(GraphicsApi api) {
 
 }  // namespace
 
-std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& options,
-                                     std::string* error) {
-  auto fail = [error](std::string why) -> std::unique_ptr<Window> {
+std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::string* error) {
+  auto fail = [error](std::string why) -> std::unique_ptr<SdlWindow> {
     if (error) *error = std::move(why);
     return nullptr;
   };
@@ -169,7 +219,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
 
-  auto impl = std::make_unique<Impl>(engine);
+  auto impl = std::make_unique<Impl>();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     return fail(std::string("SDL video cannot start: ") + SDL_GetError());
   impl->videoStarted = true;
@@ -218,45 +268,52 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
   SDL_GL_SetSwapInterval(options.vsync && !options.offscreen ? 1 : 0);
   impl->UpdateSizes();
   impl->fingers.reserve(10);
-  return std::unique_ptr<Window>(new Window(std::move(impl)));
+  impl->openedAt = SDL_GetTicks();
+  return std::unique_ptr<SdlWindow>(new SdlWindow(std::move(impl)));
 }
 
-Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SdlWindow::SdlWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-Window::~Window() {
+SdlWindow::~SdlWindow() {
   // The renderer frees its GL objects while the context still exists.
   MakeCurrent();
   ReleaseUser();
 }
 
-void Window::Poll(double /*unscaledTime*/, std::vector<PointerEvent>& out) {
+void SdlWindow::Poll(FrameInput& frame) {
   SDL_Event event;
-  while (SDL_PollEvent(&event)) impl_->Handle(event, out);
+  while (SDL_PollEvent(&event)) impl_->Handle(event, frame);
+  frame.drawableSize = impl_->drawableSize;
+  frame.quit = frame.quit || impl_->quit;
 }
 
-bool Window::quitRequested() const {
+void SdlWindow::SetVsync(bool vsync) {
+  SDL_GL_SetSwapInterval(vsync && !impl_->offscreen ? 1 : 0);
+}
+
+bool SdlWindow::quitRequested() const {
   return impl_->quit;
 }
-void Window::RequestQuit() {
+void SdlWindow::RequestQuit() {
   impl_->quit = true;
 }
-glm::ivec2 Window::windowSize() const {
+glm::ivec2 SdlWindow::windowSize() const {
   return impl_->windowSize;
 }
 
-GraphicsApi Window::api() const {
+GraphicsApi SdlWindow::api() const {
   return impl_->api;
 }
-void Window::MakeCurrent() {
+void SdlWindow::MakeCurrent() {
   SDL_GL_MakeCurrent(impl_->window, impl_->context);
 }
-glm::ivec2 Window::drawableSize() const {
+glm::ivec2 SdlWindow::drawableSize() const {
   return impl_->drawableSize;
 }
-bool Window::presents() const {
+bool SdlWindow::presents() const {
   return !impl_->offscreen;
 }
-void Window::Present() {
+void SdlWindow::Present() {
   SDL_GL_SwapWindow(impl_->window);
 }
 
