@@ -15,6 +15,7 @@
 #include "engine/app/ScriptedInput.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/core/Engine.h"
+#include "engine/platform/FrameRecording.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/store/Store.h"
@@ -67,6 +68,9 @@ struct Run {
   std::unique_ptr<Store> store;
   std::unique_ptr<ContentLibrary> content;
   std::optional<ScriptedInput> script;
+  std::optional<RecordedFrames> replay;
+  std::ofstream recordFile;
+  std::optional<FrameWriter> recorder;
   std::unique_ptr<Engine> engine;
   // After the engine: the window and its context go before the engine's components, and
   // the renderer lets go of the context before that.
@@ -103,12 +107,15 @@ void RunFrames(Run& run, const ProgramOptions& options) {
   if (stopFrame == 0) return;
   engine.SetRendering(live);
   uint64_t frames = 0;
+  if (run.replay && run.replay->atEnd()) return;
   run.platform->RunFrames([&](FrameInput& frame) {
     if (run.script) run.script->ReadFrame(frame);
+    if (run.replay) run.replay->ReadFrame(frame);
     ++frames;
-    if (!live && screenshot && frames == stopFrame) engine.SetRendering(true);
+    const bool last = frames >= stopFrame || (run.replay && run.replay->atEnd());
+    if (!live && screenshot && last) engine.SetRendering(true);
     engine.Tick(frame);
-    if (frames >= stopFrame) return false;
+    if (last) return false;
     return !(live && options.seconds && engine.time().unscaledTime() >= *options.seconds);
   });
 }
@@ -121,6 +128,11 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
 
   Run run;
   if (!options.input.empty()) run.script = ScriptedInput::Load(options.input);
+  if (!options.replay.empty()) {
+    std::ifstream in(options.replay, std::ios::binary);
+    if (!in) throw UsageError(fmt::format("--replay: cannot read {}", options.replay.string()));
+    run.replay = RecordedFrames::Read(in, options.replay.string());
+  }
 
   run.engine = std::make_unique<Engine>(options.seed.value_or(Random::kDefaultSeed));
   Engine& engine = *run.engine;
@@ -181,6 +193,14 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
     if (!reportFile) throw UsageError(fmt::format("--report: cannot write {}", options.report));
   }
 
+  if (!options.record.empty()) {
+    run.recordFile.open(options.record, std::ios::binary | std::ios::trunc);
+    if (!run.recordFile)
+      throw UsageError(fmt::format("--record: cannot write {}", options.record.string()));
+    run.recorder.emplace(run.recordFile);
+    engine.SetRecorder(&*run.recorder);
+  }
+
   // Set last, once nothing on the command line can be refused any more.
   for (const auto& [key, value] : options.storeValues) run.store->SetInt(key, value);
   engine.LoadSceneNow(firstScene);
@@ -197,6 +217,12 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
     target.flush();
     if (!target)
       throw std::runtime_error(fmt::format("--report: writing {} failed", options.report));
+  }
+  if (run.recorder) {
+    engine.SetRecorder(nullptr);
+    run.recordFile.flush();
+    if (!run.recordFile)
+      throw std::runtime_error(fmt::format("--record: writing {} failed", options.record.string()));
   }
   run.store->Flush();
   return 0;
@@ -217,6 +243,9 @@ int RunProgram(const std::vector<std::string>& args, const Program& program, std
     err << error.what() << std::endl;
     return kExitBadInput;
   } catch (const ContentError& error) {
+    err << error.what() << std::endl;
+    return kExitBadInput;
+  } catch (const RecordingError& error) {
     err << error.what() << std::endl;
     return kExitBadInput;
   } catch (const std::exception& error) {

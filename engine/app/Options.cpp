@@ -88,6 +88,7 @@ double ParseSeconds(const char* option, const std::string& text) {
 
 uint64_t ProgramOptions::StopFrame() const {
   if (frames) return *frames;
+  if (!seconds && !replay.empty()) return std::numeric_limits<uint64_t>::max();
   const double limit = seconds.value_or(kDefaultSeconds);
   // The first frame whose clock reaches the limit; the margin keeps 1.0 s at 60 fps at 60
   // frames although 60 x 1/60 lands a hair off 1.0.
@@ -97,7 +98,7 @@ uint64_t ProgramOptions::StopFrame() const {
 std::optional<ProgramOptions> ParseCommandLine(const std::vector<std::string>& args,
                                                std::ostream& out) {
   ProgramOptions options;
-  std::string fps, content, save, input, seconds, frames, screenshot, seed;
+  std::string fps, content, save, input, seconds, frames, screenshot, seed, record, replay;
   std::vector<std::string> store;
 
   CLI::App app(kDescription, "fallline");
@@ -124,6 +125,14 @@ std::optional<ProgramOptions> ParseCommandLine(const std::vector<std::string>& a
       ->type_name("NAME");
   app.add_option("--input", input, "Scripted input: a JSON file of timed pointer events")
       ->type_name("FILE");
+  app.add_option("--record", record,
+                 "Write every frame's input, as it reached the game, to this file")
+      ->type_name("FILE");
+  auto* replayOption =
+      app.add_option("--replay", replay,
+                     "Play a recording back frame by frame (with the content, seed and store "
+                     "it was made with); the run ends with it")
+          ->type_name("FILE");
   app.add_flag("--autopilot", options.autopilot,
                "A built-in player that taps through screens and steers the rider");
   auto* secondsOption =
@@ -132,6 +141,7 @@ std::optional<ProgramOptions> ParseCommandLine(const std::vector<std::string>& a
   auto* framesOption =
       app.add_option("--frames", frames, "Stop after this many frames")->type_name("N");
   secondsOption->excludes(framesOption);
+  replayOption->excludes("--input")->excludes("--autopilot");
   app.add_option("--report", options.report,
                  "On exit write the run report to this file (\"-\": standard output)")
       ->type_name("FILE");
@@ -150,7 +160,8 @@ std::optional<ProgramOptions> ParseCommandLine(const std::vector<std::string>& a
     throw UsageError(OneLine(error.what()));
   }
 
-  for (const char* name : {"--content", "--save", "--input", "--report", "--screenshot"}) {
+  for (const char* name :
+       {"--content", "--save", "--input", "--report", "--screenshot", "--record", "--replay"}) {
     if (app.count(name) > 0 && app.get_option(name)->as<std::string>().empty())
       throw UsageError(fmt::format("{}: the file name is empty", name));
   }
@@ -158,6 +169,8 @@ std::optional<ProgramOptions> ParseCommandLine(const std::vector<std::string>& a
   options.save = save;
   options.input = input;
   options.screenshot = screenshot;
+  options.record = record;
+  options.replay = replay;
   options.sceneGiven = app.count("--scene") > 0;
   if (options.sceneGiven && options.scene.empty()) throw UsageError("--scene: the name is empty");
   if (app.count("--fps") > 0) {

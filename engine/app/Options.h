@@ -41,8 +41,11 @@ struct ProgramOptions {
   std::optional<uint64_t> seed;  // empty: the engine's default seed
   bool autopilot = false;
   std::filesystem::path screenshot;  // empty: none
+  std::filesystem::path record;      // empty: none
+  std::filesystem::path replay;      // empty: none; a replay ends with its recording
 
-  // Frames to run before stopping: --frames, --seconds at this frame rate, or the default.
+  // Frames to run before stopping: --frames, --seconds at this frame rate, or the default
+  // (none for a replay, which stops at its end).
   uint64_t StopFrame() const;
 };
 

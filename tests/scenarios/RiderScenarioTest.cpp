@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -29,9 +30,9 @@ class RiderScenarioTest : public testing::Test {
                      const std::string& scriptName = "steer_right.json",
                      std::vector<std::string> extra = {}) {
     std::ostringstream out, err;
-    std::vector<std::string> args = {
-        "--headless", "--seconds", seconds, "--save", (dir / "progress.db").string(),
-        "--report",   "-"};
+    std::vector<std::string> args = {"--headless", "--save", (dir / "progress.db").string(),
+                                     "--report", "-"};
+    if (!seconds.empty()) args.insert(args.end(), {"--seconds", seconds});
     if (!scene.empty()) {
       args.push_back("--scene");
       args.push_back(scene);
@@ -48,10 +49,11 @@ class RiderScenarioTest : public testing::Test {
     return nlohmann::json::parse(out.str());
   }
 
-  // Forgets what earlier runs of the test saved.
+  // Forgets what earlier runs of the test saved; recordings (.frames) stay.
   void FreshStore() {
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-      std::filesystem::remove_all(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      if (entry.path().extension() != ".frames") std::filesystem::remove_all(entry.path());
+    }
   }
 
   std::filesystem::path dir;
@@ -137,6 +139,34 @@ TEST_F(RiderScenarioTest, TheSameScriptGivesTheSameReportByteForByte) {
   Run("7.5", &first);
   Run("7.5", &second);
   EXPECT_EQ(first, second);
+}
+
+TEST_F(RiderScenarioTest, ARecordedRunReplaysToTheSameReport) {
+  // A scripted session from the menu, and the autopilot on the first level: the replay
+  // gets the recorded frames only, with neither the script nor the built-in player.
+  const std::string recording = (dir / "run.frames").string();
+  scene.clear();
+  std::string scripted, replayed;
+  Run("60", &scripted, "crash_finish_next_menu.json", {"--record", recording});
+  FreshStore();
+  Run("60", &replayed, "", {"--replay", recording});
+  EXPECT_EQ(scripted, replayed);
+
+  scene = "Test Level";
+  FreshStore();
+  nlohmann::json piloted = Run("50", nullptr, "", {"--autopilot", "--record", recording});
+  EXPECT_EQ(piloted["autopilot"]["finished"], true);
+  // What the built-in player says of itself is all that the replay lacks.
+  piloted.erase("autopilot");
+  auto& log = piloted["log"];
+  log.erase(std::remove_if(log.begin(), log.end(),
+                           [](const nlohmann::json& line) {
+                             return line.get<std::string>().starts_with("info: Autopilot");
+                           }),
+            log.end());
+  FreshStore();
+  // Without --seconds the replay runs to the end of the recording.
+  EXPECT_EQ(Run("", nullptr, "", {"--replay", recording}), piloted);
 }
 
 TEST_F(RiderScenarioTest, TheAutopilotFinishesTheFirstLevelFromAFreshStore) {

@@ -49,6 +49,10 @@ TEST_F(ProgramTest, BadCommandLinesExitWith2AndOneLineNamingTheProblem) {
       {{"--content", "no-such-folder"}, "--content"},
       {{"--scene", "Nowhere"}, "--scene: the content has no scene \"Nowhere\" (it has Sample)"},
       {{"--report", "no-such-folder/report.json"}, "--report: cannot write"},
+      {{"--record", "no-such-folder/run.frames"}, "--record: cannot write"},
+      {{"--replay", "missing.frames"}, "--replay: cannot read missing.frames"},
+      {{"--replay", "run.frames", "--input", "run.json"}, "excludes"},
+      {{"--replay", "/dev/null"}, "/dev/null:1: not a frame recording"},
   };
   for (const BadCommandLine& bad : cases) {
     std::vector<std::string> args = {"--headless", "--frames", "1"};
