@@ -41,6 +41,7 @@ Presentation::Presentation(Engine& engine, Platform& platform) : engine_(engine)
   RenderSystem& render = engine.RequireSystem<RenderSystem>();
   render.AddWorldList(&ui.worldList());
   render.AddScreenList(&ui.screenList());
+  render.SetRenderScale(platform.display().renderScale);
 
   RenderContext* context = platform.renderContext();
   if (!context) {

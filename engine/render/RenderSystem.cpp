@@ -40,6 +40,9 @@ namespace {
 // The share of the screen that shadows may cover in all; the nearest caster always gets one.
 constexpr float kShadowAreaBudget = 0.15f;
 
+// Below this a frame is too coarse to read.
+constexpr float kMinRenderScale = 0.25f;
+
 template <typename T>
 void AddOnce(std::vector<T*>& list, T* item) {
   if (item && std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
@@ -197,6 +200,10 @@ bool RenderSystem::AttachContext(RenderContext& context) {
   return true;
 }
 
+void RenderSystem::SetRenderScale(float scale) {
+  renderScale_ = std::isfinite(scale) ? std::clamp(scale, kMinRenderScale, 1.0f) : 1.0f;
+}
+
 void RenderSystem::DetachContext() {
   if (!context_) return;
   context_->MakeCurrent();
@@ -288,7 +295,11 @@ void RenderSystem::Render() {
 void RenderSystem::BuildFrame() {
   FrameData& f = *frame_;
   f.Clear();
-  f.size = glm::max(engine_.screenSize(), glm::ivec2(1));
+  const glm::ivec2 screen = glm::max(engine_.screenSize(), glm::ivec2(1));
+  f.screenUnits = glm::vec2(screen);
+  f.size = renderScale_ == 1.0f
+               ? screen
+               : glm::max(glm::ivec2(glm::round(f.screenUnits * renderScale_)), glm::ivec2(1));
 
   const Camera* camera = activeCamera();
   if (camera) {

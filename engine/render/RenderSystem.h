@@ -55,6 +55,11 @@ class RenderSystem : public System {
   // twice the frame time for 4.
   void SetMultisampling(int samples) { samples_ = samples < 1 ? 1 : samples; }
 
+  // The rendered frame's size over the screen's (the drawable's), in (0, 1]; the frame is
+  // stretched to the drawable when shown. Values outside are clamped.
+  void SetRenderScale(float scale);
+  float renderScale() const { return renderScale_; }
+
   void Render() override;
 
   // Draw lists are drawn every frame, in the order added, until removed; the producer owns
@@ -112,6 +117,7 @@ class RenderSystem : public System {
 
   Engine& engine_;
   RenderContext* context_ = nullptr;
+  float renderScale_ = 1.0f;
   std::unique_ptr<ContextWatch> watch_;
   std::unique_ptr<detail::GlRenderer> gl_;
   std::unique_ptr<detail::FrameData> frame_;

@@ -57,7 +57,8 @@ struct SpriteBatch {
 };
 
 struct FrameData {
-  glm::ivec2 size{1, 1};  // pixels
+  glm::ivec2 size{1, 1};        // pixels of the rendered frame
+  glm::vec2 screenUnits{1, 1};  // the screen the UI lays out on, in screen pixels
 
   bool hasCamera = false;
   glm::mat4 viewProjection{1.0f};

@@ -645,8 +645,8 @@ void GlRenderer::Draw(const FrameData& frame, int samples, Log& log,
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     // Pixels with the origin at the bottom left; z is flattened so any depth draws.
     glm::mat4 screen(0.0f);
-    screen[0][0] = 2.0f / static_cast<float>(frame.size.x);
-    screen[1][1] = 2.0f / static_cast<float>(frame.size.y);
+    screen[0][0] = 2.0f / frame.screenUnits.x;
+    screen[1][1] = 2.0f / frame.screenUnits.y;
     screen[3] = glm::vec4(-1.0f, -1.0f, 0.0f, 1.0f);
     DrawBatches(frame.screenBatches, frame, screen, false, stats);
   }
