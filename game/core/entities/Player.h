@@ -21,6 +21,11 @@ namespace Kestrel::Core::Entities {
 // planar velocity towards the board's heading, the more slowly the more the board is turned
 // from the fall line. The course runs towards -Y, angles turn towards +X, and the rider
 // leaves the surface along +Z: its Z speed tells whether it is airborne.
+//
+// Its code is spread over three files:
+//   PlayerMotion.cpp        content fields, steering, the velocity step, jumps and landings
+//   PlayerLife.cpp          set-up, death, finish, checkpoints and reset
+//   PlayerPresentation.cpp  snow sprays, animation and the outline the snow ribbon follows
 class Player : public engine::Component {
   FALLLINE_COMPONENT(Player)
 

@@ -86,6 +86,13 @@ void Player::UpdateVelocity() {
 }
 
 namespace {
+// A steering report that turned the board by this much (degrees) slows the rider the most
+// (down to speedTurningCoefficient of its speed); smaller turns slow it in proportion.
+constexpr float kHardestTurn = 30.0f;
+// The share of the remembered turn that fades in each physics step, so that the braking
+// of a turn dies away over a few steps once the finger stops moving.
+constexpr float kTurnFadePerStep = 0.25f;
+
 // Unsigned angle in degrees between two vectors; 0 when either is zero.
 float AngleBetween(const glm::vec3& a, const glm::vec3& b) {
   const float lengths = std::sqrt(glm::dot(a, a) * glm::dot(b, b));
@@ -97,28 +104,30 @@ float AngleBetween(const glm::vec3& a, const glm::vec3& b) {
 
 void Player::CalculateNewVelocity(const glm::vec3& velocity) {
   const float step = engine().time().physicsStep();
-  // 1-3: measure.
+  // Where the rider stands now: its planar speed, and whether it has left the snow.
   _prevSqrVelocity = velocity.x * velocity.x + velocity.y * velocity.y;
   _currentSpeedVector = velocity;
   _prevJumping = _isJumping;
   _isJumping = std::abs(velocity.z) > kAirborneSpeed;
-  // 4: in the air nothing is steered.
+  // In the air nothing is steered; the jump statistics get the distance of this step.
   if (_isJumping) {
     const glm::vec3 now = _rigidbody->velocity();
     onJump.Raise(std::sqrt(now.x * now.x + now.y * now.y) * step);
     return;
   }
-  // 5: on the ground again.
+  // The first step back on the ground ends the jump.
   if (_prevJumping) onJumpFinished.Raise();
-  // 6-8.
+  // A recent turn brakes the rider; the remembered turn then fades.
   const float c = std::cos(_angle * kDegToRad);
-  const float turnFactor = std::max(1.0f - std::abs(_turnVelocityCoefficient / 30.0f) *
+  const float turnFactor = std::max(1.0f - std::abs(_turnVelocityCoefficient / kHardestTurn) *
                                                (1.0f - _playerData->speedTurningCoefficient),
                                     0.0f);
-  _turnVelocityCoefficient = _turnVelocityCoefficient + (0.0f - _turnVelocityCoefficient) * 0.25f;
-  // 9.
+  _turnVelocityCoefficient =
+      _turnVelocityCoefficient + (0.0f - _turnVelocityCoefficient) * kTurnFadePerStep;
+  // A dead rider is pulled towards standing still.
   if (_isDead) _speedVector = glm::vec3(0.0f);
-  // 10: pull the planar velocity towards the board's heading.
+  // Pull the planar velocity towards the board's heading, harder the straighter the board
+  // points down the fall line.
   if (!_turnOffVelocity) {
     _currentSpeedVector.x *= turnFactor;
     _currentSpeedVector.y *= turnFactor;
@@ -128,7 +137,8 @@ void Player::CalculateNewVelocity(const glm::vec3& velocity) {
     _currentSpeedVector.x = _currentSpeedVector.x + (_speedVector.x - _currentSpeedVector.x) * k;
     _currentSpeedVector.y = _currentSpeedVector.y + (_speedVector.y - _currentSpeedVector.y) * k;
   }
-  // 11-12.
+  // How far the velocity turns in this step (the rider's turn animation), then apply it: a
+  // kinematic rider is moved, a dynamic one gets the velocity.
   _angleChange = AngleBetween(_rigidbody->velocity(), _currentSpeedVector);
   if (_rigidbody->isKinematic()) {
     _rigidbody->MovePosition(_rigidbody->position() + _currentSpeedVector * step);

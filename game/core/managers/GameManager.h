@@ -22,6 +22,12 @@ namespace Kestrel::Core::Managers {
 // frame, and hands the results to the finish screen and the progress store at the finish.
 // Its state machine drives the camera rig; while the race runs it keeps the race clock
 // and turns the rider's flights and pickups into task increases.
+//
+// Its code is spread over two files:
+//   GameManager.cpp       content fields, creation, the attempt flow, the state machine,
+//                         the race clock and the after-frame updates
+//   LevelTransitions.cpp  rebuilding the level after a death, reloading, the next level,
+//                         going to the menu and wiping progress
 class GameManager : public engine::Component {
   FALLLINE_COMPONENT(GameManager)
 
