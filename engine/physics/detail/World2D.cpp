@@ -78,15 +78,6 @@ void Triangulate(const std::vector<glm::vec2>& points,
   pieces.push_back({points[left[0]], points[left[1]], points[left[2]]});
 }
 
-ContactSide SideOf2D(Component& component) {
-  auto& collider = static_cast<Collider2D&>(component);
-  ContactSide side;
-  side.collider = &component;
-  side.object = &component.object();
-  if (Rigidbody2D* body = collider.attachedRigidbody()) side.bodyObject = &body->object();
-  return side;
-}
-
 }  // namespace
 
 Collider2DState& World2D::StateOf(const Collider2D* collider) {
@@ -95,60 +86,30 @@ Collider2DState& World2D::StateOf(const Collider2D* collider) {
 Body2DState& World2D::StateOf(const Rigidbody2D* body) {
   return *body->state_;
 }
+bool World2D::IsRegistered(const Rigidbody2D* body) {
+  return body->state_ && body->state_->registered;
+}
 
 World2D::World2D(Engine& engine, ContactLedger& ledger)
-    : engine_(engine), ledger_(ledger), pairs_(true, &SideOf2D), world_(b2Vec2(0.0f, 0.0f)) {
+    : ledger_(ledger),
+      pairs_(true, &decltype(registry_)::SideOf),
+      world_(b2Vec2(0.0f, 0.0f)),
+      registry_(engine, 128, 0) {
   world_.SetAllowSleeping(false);
   world_.SetContinuousPhysics(false);
-  colliders_.reserve(128);
 }
 
 // The Box2D world frees its bodies and fixtures itself.
 World2D::~World2D() = default;
 
-void World2D::ReportOnce(bool& reported, const std::string& text) {
-  if (reported) return;
-  reported = true;
-  engine_.log().Error(text);
-}
-
-void World2D::MarkPending(Collider2D& collider) {
-  Collider2DState& s = StateOf(&collider);
-  if (s.pending) return;
-  s.pending = true;
-  pending_.push_back(&collider);
-}
-
-void World2D::AddCollider(Collider2D& collider) {
-  StateOf(&collider).registered = true;
-  colliders_.push_back(&collider);
-  MarkPending(collider);
+Rigidbody2D* World2D::FindBody(const Collider2D& collider) const {
+  return registry_.FindBody(collider);
 }
 
 void World2D::RemoveCollider(Collider2D& collider) {
-  Collider2DState& s = StateOf(&collider);
   Detach(collider);
-  s.registered = false;
-  std::erase(colliders_, &collider);
-  if (s.pending) {
-    std::erase(pending_, &collider);
-    s.pending = false;
-  }
+  registry_.RemoveCollider(collider);
   pairs_.Forget(collider, ledger_);
-}
-
-void World2D::ColliderChanged(Collider2D& collider) {
-  if (StateOf(&collider).registered) MarkPending(collider);
-}
-
-Rigidbody2D* World2D::FindBody(const Collider2D& collider) const {
-  for (const SceneObject* o = &collider.object(); o; o = o->parent()) {
-    for (const auto& component : o->components()) {
-      auto* body = dynamic_cast<Rigidbody2D*>(component.get());
-      if (body && body->state_ && body->state_->registered) return body;
-    }
-  }
-  return nullptr;
 }
 
 void World2D::Attach(Collider2D& collider) {
@@ -203,8 +164,9 @@ void World2D::BuildFixtures(Collider2D& collider, b2Body& body, const Pose& rela
                      relative.position.y + n * q.x + c * q.y);
   };
   auto fail = [&](const char* why) {
-    ReportOnce(s.reported, fmt::format("{} on \"{}\" {}; it is left out of the 2D world",
-                                       collider.GetType().name, collider.object().Path(), why));
+    registry_.ReportOnce(s.reported,
+                         fmt::format("{} on \"{}\" {}; it is left out of the 2D world",
+                                     collider.GetType().name, collider.object().Path(), why));
   };
   b2FixtureDef def;
   def.isSensor = true;
@@ -253,12 +215,13 @@ void World2D::BuildFixtures(Collider2D& collider, b2Body& body, const Pose& rela
 void World2D::AddBody(Rigidbody2D& body) {
   Body2DState& b = StateOf(&body);
   if (!body.isKinematic())
-    ReportOnce(b.reported,
-               fmt::format("Rigidbody2D on \"{}\" is not kinematic: 2D bodies only follow their "
-                           "objects, so it is treated as kinematic",
-                           body.object().Path()));
+    registry_.ReportOnce(
+        b.reported,
+        fmt::format("Rigidbody2D on \"{}\" is not kinematic: 2D bodies only follow their "
+                    "objects, so it is treated as kinematic",
+                    body.object().Path()));
   b.registered = true;
-  bodies_.push_back(&body);
+  registry_.AddBody(body);
   const Pose pose = b.watch.Record(body.object(), nullptr);
   b.scale = pose.scale;
   b2BodyDef def;
@@ -269,10 +232,7 @@ void World2D::AddBody(Rigidbody2D& body) {
   def.fixedRotation = true;
   def.allowSleep = false;
   b.body = world_.CreateBody(&def);
-  for (Collider2D* collider : colliders_) {
-    const SceneObject& object = collider->object();
-    if (&object == &body.object() || object.IsDescendantOf(body.object())) MarkPending(*collider);
-  }
+  registry_.MarkPendingAtOrBelow(body.object());
 }
 
 void World2D::RemoveBody(Rigidbody2D& body) {
@@ -286,11 +246,11 @@ void World2D::RemoveBody(Rigidbody2D& body) {
   b.body = nullptr;
   b.registered = false;
   b.watch.Forget();
-  std::erase(bodies_, &body);
+  registry_.RemoveBody(body);
 }
 
 void World2D::Step(float step) {
-  for (Collider2D* collider : colliders_) {
+  for (Collider2D* collider : registry_.colliders()) {
     Collider2DState& s = StateOf(collider);
     if (s.pending) continue;
     if (s.body) {
@@ -305,7 +265,7 @@ void World2D::Step(float step) {
       }
     }
   }
-  for (Rigidbody2D* body : bodies_) {
+  for (Rigidbody2D* body : registry_.bodies()) {
     Body2DState& b = StateOf(body);
     if (!b.watch.Changed(body->object(), nullptr)) continue;
     const Pose pose = b.watch.Record(body->object(), nullptr);
@@ -315,12 +275,7 @@ void World2D::Step(float step) {
     }
     b.body->SetTransform(b2Vec2(pose.position.x, pose.position.y), TurnAboutZ(pose.rotation));
   }
-  for (size_t i = 0; i < pending_.size(); ++i) {
-    Collider2D* collider = pending_[i];
-    StateOf(collider).pending = false;
-    if (StateOf(collider).registered) Attach(*collider);
-  }
-  pending_.clear();
+  registry_.AttachPending([this](Collider2D& collider) { Attach(collider); });
 
   world_.Step(step, 0, 0);  // sensors only: nothing to solve
 

@@ -11,6 +11,7 @@
 
 #include "engine/physics/detail/ContactLedger.h"
 #include "engine/physics/detail/PoseWatch.h"
+#include "engine/physics/detail/WorldRegistry.h"
 
 namespace engine {
 class Collider2D;
@@ -50,10 +51,10 @@ class World2D {
   World2D(const World2D&) = delete;
   World2D& operator=(const World2D&) = delete;
 
-  uint32_t NextColliderId() { return ++lastColliderId_; }
-  void AddCollider(Collider2D& collider);
+  uint32_t NextColliderId() { return registry_.NextColliderId(); }
+  void AddCollider(Collider2D& collider) { registry_.AddCollider(collider); }
   void RemoveCollider(Collider2D& collider);
-  void ColliderChanged(Collider2D& collider);
+  void ColliderChanged(Collider2D& collider) { registry_.ColliderChanged(collider); }
   Rigidbody2D* FindBody(const Collider2D& collider) const;
 
   void AddBody(Rigidbody2D& body);
@@ -62,31 +63,27 @@ class World2D {
   void Step(float step);
   void ResetPairs() { pairs_.Clear(); }
 
-  int32_t bodyCount() const { return static_cast<int32_t>(bodies_.size()); }
-  int32_t colliderCount() const { return static_cast<int32_t>(colliders_.size()); }
+  int32_t bodyCount() const { return static_cast<int32_t>(registry_.bodies().size()); }
+  int32_t colliderCount() const { return static_cast<int32_t>(registry_.colliders().size()); }
   int32_t touchingCount() const { return static_cast<int32_t>(pairs_.touching().size()); }
 
   static Collider2DState& StateOf(const Collider2D* collider);
   static Body2DState& StateOf(const Rigidbody2D* body);
+  static bool IsRegistered(const Rigidbody2D* body);
 
  private:
-  void MarkPending(Collider2D& collider);
+  void MarkPending(Collider2D& collider) { registry_.MarkPending(collider); }
   void Attach(Collider2D& collider);
   void Detach(Collider2D& collider);
   // Adds the collider's fixtures to `body`; `relative` is the collider's pose in the body's
   // frame (positions in world units) and `scale` its lossy scale.
   void BuildFixtures(Collider2D& collider, b2Body& body, const Pose& relative,
                      const glm::vec3& scale);
-  void ReportOnce(bool& reported, const std::string& text);
 
-  Engine& engine_;
   ContactLedger& ledger_;
   PairTracker pairs_;
   b2World world_;
-  std::vector<Collider2D*> colliders_;
-  std::vector<Collider2D*> pending_;
-  std::vector<Rigidbody2D*> bodies_;
-  uint32_t lastColliderId_ = 0;
+  WorldRegistry<World2D, Collider2D, Rigidbody2D> registry_;
 };
 
 }  // namespace engine::physics_detail

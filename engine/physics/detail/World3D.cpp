@@ -135,22 +135,12 @@ class World3D::PairFilter : public btOverlapFilterCallback {
   }
 };
 
-namespace {
-ContactSide SideOf3D(Component& component) {
-  auto& collider = static_cast<Collider&>(component);
-  ContactSide side;
-  side.collider = &component;
-  side.object = &component.object();
-  if (Rigidbody* body = collider.attachedRigidbody()) side.bodyObject = &body->object();
-  return side;
-}
-}  // namespace
-
 World3D::World3D(Engine& engine, ContactLedger& ledger)
     : engine_(engine),
       ledger_(ledger),
-      pairs_(false, &SideOf3D),
-      gravity_(PhysicsSettings::kDefaultGravity) {
+      pairs_(false, &decltype(registry_)::SideOf),
+      gravity_(PhysicsSettings::kDefaultGravity),
+      registry_(engine, 512, 64) {
   // Pools for the pairs a level keeps touching at once (a few hundred); more spill to the
   // heap. Bullet's own default reserves four times as many, about 4 MB.
   btDefaultCollisionConstructionInfo pools;
@@ -177,8 +167,6 @@ World3D::World3D(Engine& engine, ContactLedger& ledger)
   world_->getSolverInfo().m_numIterations = PhysicsSettings::kDefaultSolverIterations;
   btRigidBody::btRigidBodyConstructionInfo fixed(0.0f, nullptr, &fixedShape_);
   fixedBody_ = std::make_unique<btRigidBody>(fixed);
-  colliders_.reserve(512);
-  bodies_.reserve(64);
   writers_.reserve(64);
 }
 
@@ -194,7 +182,7 @@ void World3D::SetGravity(const glm::vec3& gravity) {
   gravity_ = gravity;
   world_->setGravity(ToBt(gravity));
   // The world sets awake bodies only; sleeping ones need it for when they wake.
-  for (Rigidbody* body : bodies_) {
+  for (Rigidbody* body : registry_.bodies()) {
     BodyState& b = StateOf(body);
     if (body->useGravity() && !body->isKinematic()) b.body->setGravity(ToBt(gravity));
   }
@@ -212,59 +200,26 @@ int32_t World3D::jointCount() const {
   return world_->getNumConstraints();
 }
 
-void World3D::ReportOnce(bool& reported, const std::string& text) {
-  if (reported) return;
-  reported = true;
-  engine_.log().Error(text);
-}
-
 ColliderState& World3D::StateOf(const Collider* collider) {
   return *collider->state_;
 }
 BodyState& World3D::StateOf(const Rigidbody* body) {
   return body->state();
 }
+bool World3D::IsRegistered(const Rigidbody* body) {
+  return body->state_ && body->state_->registered;
+}
 
 // ---- colliders -------------------------------------------------------------------------
 
-void World3D::MarkPending(Collider& collider) {
-  ColliderState& s = StateOf(&collider);
-  if (s.pending) return;
-  s.pending = true;
-  pending_.push_back(&collider);
-}
-
-void World3D::AddCollider(Collider& collider) {
-  ColliderState& s = StateOf(&collider);
-  s.registered = true;
-  colliders_.push_back(&collider);
-  MarkPending(collider);
+Rigidbody* World3D::FindBody(const Collider& collider) const {
+  return registry_.FindBody(collider);
 }
 
 void World3D::RemoveCollider(Collider& collider) {
-  ColliderState& s = StateOf(&collider);
   Detach(collider);
-  s.registered = false;
-  std::erase(colliders_, &collider);
-  if (s.pending) {
-    std::erase(pending_, &collider);
-    s.pending = false;
-  }
+  registry_.RemoveCollider(collider);
   pairs_.Forget(collider, ledger_);
-}
-
-void World3D::ColliderChanged(Collider& collider) {
-  if (StateOf(&collider).registered) MarkPending(collider);
-}
-
-Rigidbody* World3D::FindBody(const Collider& collider) const {
-  for (const SceneObject* o = &collider.object(); o; o = o->parent()) {
-    for (const auto& component : o->components()) {
-      auto* body = dynamic_cast<Rigidbody*>(component.get());
-      if (body && body->state_ && body->state_->registered) return body;
-    }
-  }
-  return nullptr;
 }
 
 bool World3D::BuildShape(Collider& collider, const ShapeDesc& desc, const glm::vec3& scale) {
@@ -484,12 +439,7 @@ void World3D::MoveStatic(StaticEntry& entry) {
 void World3D::Step(float step) {
   // Attachments first (in the order they were asked for), then moved colliders, then the
   // bodies they mark, then joints between bodies that are in the world.
-  for (size_t i = 0; i < pending_.size(); ++i) {
-    Collider* collider = pending_[i];
-    StateOf(collider).pending = false;
-    if (StateOf(collider).registered) Attach(*collider);
-  }
-  pending_.clear();
+  registry_.AttachPending([this](Collider& collider) { Attach(collider); });
   // The scan waits on memory (each object's transform); fetch a few objects ahead.
   constexpr size_t kAhead = 6;
   for (size_t i = 0; i < statics_.size(); ++i) {
@@ -501,7 +451,7 @@ void World3D::Step(float step) {
     StaticEntry& entry = statics_[i];
     if (entry.watch.Changed(*entry.watch.subject(), nullptr)) MoveStatic(entry);
   }
-  for (Rigidbody* body : bodies_) {
+  for (Rigidbody* body : registry_.bodies()) {
     BodyState& b = StateOf(body);
     for (const std::vector<Collider*>* list : {&b.solids, &b.triggers})
       for (Collider* collider : *list)
@@ -509,12 +459,8 @@ void World3D::Step(float step) {
           b.dirty = true;
   }
   // A static collider whose scale changed asked to be attached again.
-  for (Collider* collider : pending_) {
-    StateOf(collider).pending = false;
-    if (StateOf(collider).registered) Attach(*collider);
-  }
-  pending_.clear();
-  for (Rigidbody* body : bodies_) {
+  registry_.AttachPending([this](Collider& collider) { Attach(collider); });
+  for (Rigidbody* body : registry_.bodies()) {
     if (StateOf(body).dirty) Rebuild(*body);
     SyncBody(*body, step);
   }

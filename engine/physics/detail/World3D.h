@@ -15,6 +15,7 @@
 
 #include "engine/physics/detail/ContactLedger.h"
 #include "engine/physics/detail/PoseWatch.h"
+#include "engine/physics/detail/WorldRegistry.h"
 
 namespace engine {
 class Collider;
@@ -166,10 +167,10 @@ class World3D {
   int32_t solverIterations() const;
   void SetSolverIterations(int32_t iterations);
 
-  uint32_t NextColliderId() { return ++lastColliderId_; }
-  void AddCollider(Collider& collider);
+  uint32_t NextColliderId() { return registry_.NextColliderId(); }
+  void AddCollider(Collider& collider) { registry_.AddCollider(collider); }
   void RemoveCollider(Collider& collider);
-  void ColliderChanged(Collider& collider);
+  void ColliderChanged(Collider& collider) { registry_.ColliderChanged(collider); }
   // The nearest live Rigidbody on the collider's object or above it.
   Rigidbody* FindBody(const Collider& collider) const;
 
@@ -191,13 +192,14 @@ class World3D {
   void Step(float step);
   void ResetPairs() { pairs_.Clear(); }
 
-  int32_t bodyCount() const { return static_cast<int32_t>(bodies_.size()); }
-  int32_t colliderCount() const { return static_cast<int32_t>(colliders_.size()); }
+  int32_t bodyCount() const { return static_cast<int32_t>(registry_.bodies().size()); }
+  int32_t colliderCount() const { return static_cast<int32_t>(registry_.colliders().size()); }
   int32_t jointCount() const;
   int32_t touchingCount() const { return static_cast<int32_t>(pairs_.touching().size()); }
 
   static ColliderState& StateOf(const Collider* collider);
   static BodyState& StateOf(const Rigidbody* body);
+  static bool IsRegistered(const Rigidbody* body);
 
  private:
   class DynamicsWorld;
@@ -209,7 +211,7 @@ class World3D {
     PoseWatch watch;  // from the collider's object up to the root
   };
 
-  void MarkPending(Collider& collider);
+  void MarkPending(Collider& collider) { registry_.MarkPending(collider); }
   void Attach(Collider& collider);
   void Detach(Collider& collider);
   bool BuildShape(Collider& collider, const ShapeDesc& desc, const glm::vec3& scale);
@@ -224,7 +226,7 @@ class World3D {
   void Unbuild(Joint& joint);
   void UnbuildJoints(const Rigidbody& body);
   void CollectContacts();
-  void ReportOnce(bool& reported, const std::string& text);
+  void ReportOnce(bool& reported, const std::string& text) { registry_.ReportOnce(reported, text); }
 
   Engine& engine_;
   ContactLedger& ledger_;
@@ -241,19 +243,16 @@ class World3D {
   btEmptyShape fixedShape_;
   glm::vec3 gravity_;
 
+  WorldRegistry<World3D, Collider, Rigidbody> registry_;
   // Registration order: every pass over them is deterministic.
-  std::vector<Collider*> colliders_;
-  std::vector<Collider*> pending_;
   std::vector<StaticEntry> statics_;
   std::vector<btCollisionObject*> bodyTriggers_;  // trigger objects that move with bodies
-  std::vector<Rigidbody*> bodies_;
   std::vector<Joint*> joints_;
   struct Writer {
     size_t depth;
     Rigidbody* body;
   };
   std::vector<Writer> writers_;
-  uint32_t lastColliderId_ = 0;
   uint32_t lastBodyId_ = 0;
 };
 

@@ -84,12 +84,9 @@ void World3D::AddBody(Rigidbody& body) {
   if (b.id == 0) b.id = ++lastBodyId_;
   b.registered = true;
   b.dirty = true;
-  bodies_.push_back(&body);
+  registry_.AddBody(body);
   // Colliders at and below it may belong to it now.
-  for (Collider* collider : colliders_) {
-    const SceneObject& object = collider->object();
-    if (&object == &body.object() || object.IsDescendantOf(body.object())) MarkPending(*collider);
-  }
+  registry_.MarkPendingAtOrBelow(body.object());
 }
 
 void World3D::RemoveBody(Rigidbody& body) {
@@ -107,7 +104,7 @@ void World3D::RemoveBody(Rigidbody& body) {
   }
   b.registered = false;
   b.watch.Forget();
-  std::erase(bodies_, &body);
+  registry_.RemoveBody(body);
 }
 
 void World3D::BodyChanged(Rigidbody& body) {
@@ -365,7 +362,7 @@ void World3D::Stop(Rigidbody& body) {
 
 void World3D::WriteBack() {
   writers_.clear();
-  for (Rigidbody* body : bodies_) {
+  for (Rigidbody* body : registry_.bodies()) {
     BodyState& b = StateOf(body);
     if (!b.inWorld) continue;
     btRigidBody& rb = *b.body;
