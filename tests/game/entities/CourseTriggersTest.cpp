@@ -21,6 +21,7 @@
 #include "game/core/entities/Ridge.h"
 #include "game/core/sound/PlayRandomSound.h"
 #include "tests/engine/physics/PhysicsFixture.h"
+#include "tests/game/support/GameFixtures.h"
 
 using namespace Kestrel::Core::Entities;
 using Kestrel::Core::Data::GameCostants;
@@ -209,9 +210,7 @@ TEST_F(BreakableTest, ARiderAtRestLeavesThePiecesStillAndADetectorBreaksToo) {
 }
 
 TEST_F(BreakableTest, APieceHittingAnythingAsksForASound) {
-  engine::AudioSettings settings;
-  settings.output = engine::AudioOutput::None;
-  auto& audio = engine.AddSystem<engine::AudioSystem>(engine, settings);
+  auto& audio = testing_support::AddSilentAudio(engine);
   engine::AudioClip clip(engine::WavData{1000, 1, std::vector<int16_t>(10000, 0)});
   RandomSound bank;
   bank._sounds = {&clip};

@@ -6,6 +6,7 @@
 #include "game/core/managers/LevelManager.h"
 #include "game/sdk/ServiceHub.h"
 #include "tests/game/support/CodeTemplate.h"
+#include "tests/game/support/GameFixtures.h"
 
 using Kestrel::Core::Data::LevelData;
 using Kestrel::Core::Data::LevelTask;
@@ -26,12 +27,7 @@ class LevelManagerTest : public testing::Test {
                        {Type::FinishTime, false, 0, 60},
                        {Type::JumpCount, false, 0, 4}};
     for (int i = 0; i < 10; ++i) {
-      templates.push_back(std::make_unique<testing_support::CodeTemplate>(
-          [this, i](engine::Scene& scene, engine::SceneObject* parent) -> engine::SceneObject& {
-            engine::SceneObject& root = scene.CreateObject("Level " + std::to_string(i), parent);
-            root.AddComponent<Level>().levelData = &data;
-            return root;
-          }));
+      templates.push_back(testing_support::MakeLevelTemplate(&data, "Level " + std::to_string(i)));
     }
   }
 

@@ -22,6 +22,7 @@
 #include "game/core/managers/MenuManager.h"
 #include "game/core/ui/LevelText.h"
 #include "tests/game/support/CodeTemplate.h"
+#include "tests/game/support/GameFixtures.h"
 
 using Kestrel::Core::Data::LevelData;
 using Kestrel::Core::Data::LevelPackData;
@@ -32,10 +33,6 @@ using testing::ElementsAre;
 
 namespace {
 
-const glm::vec4 kWhite{1.0f};
-const glm::vec4 kBronze{0.8f, 0.5f, 0.2f, 1.0f};
-const glm::vec4 kSilver{0.75f, 0.75f, 0.8f, 1.0f};
-const glm::vec4 kGold{1.0f, 0.85f, 0.0f, 1.0f};
 const glm::vec4 kDisabled{0.4f, 0.4f, 0.5f, 1.0f};
 const glm::vec3 kGradientRgb{0.2f, 0.4f, 0.6f};  // the entries' own gradient colour
 
@@ -43,12 +40,7 @@ constexpr float kWindow = 1000.0f;  // the list window's height, UI units
 constexpr float kResetTime = 2.0f;  // seconds
 
 std::string ColorName(const glm::vec4& c) {
-  if (c == kWhite) return "white";
-  if (c == kBronze) return "bronze";
-  if (c == kSilver) return "silver";
-  if (c == kGold) return "gold";
-  if (c == kDisabled) return "disabled";
-  return "other";
+  return c == kDisabled ? "disabled" : testing_support::MedalName(c);
 }
 
 // The game scene as the menu's scene source: it notes the stored level when it is built.
@@ -84,21 +76,14 @@ class MenuScene {
     engine.SetStore(store.get());
     engine.SetSceneSource(&sceneSource);
     engine.SetRendering(false);
-    engine::AudioSettings silent;
-    silent.output = engine::AudioOutput::None;
-    engine.AddSystem<engine::AudioSystem>(engine, silent);
+    testing_support::AddSilentAudio(engine);
     for (const auto& [key, value] : setup.stored) store->SetInt(key, value);
 
     for (int count : setup.taskCounts) {
       auto& data = *levelData.emplace_back(std::make_unique<LevelData>());
       data.levelTasks.assign(static_cast<size_t>(count),
                              LevelTask{LevelTask::Type::JumpCount, false, 0, 1});
-      levels.push_back(std::make_unique<testing_support::CodeTemplate>(
-          [&data](engine::Scene& scene, engine::SceneObject* parent) -> engine::SceneObject& {
-            engine::SceneObject& root = scene.CreateObject("Level", parent);
-            root.AddComponent<Kestrel::Core::Entities::Level>().levelData = &data;
-            return root;
-          }));
+      levels.push_back(testing_support::MakeLevelTemplate(&data));
       pack.levels.push_back(levels.back().get());
     }
     pack.packName = "First Tracks";
@@ -106,9 +91,7 @@ class MenuScene {
     gameData.levelResetTime = kResetTime;
     menuData.levelsOnScreenAmmount = setup.onScreen;
     menuData.speedDecrement = 100.0f;
-    colors.bronzeColor = kBronze;
-    colors.silverColor = kSilver;
-    colors.goldColor = kGold;
+    testing_support::FillMedalColors(colors);
     colors.disabledColor = kDisabled;
     clip = std::make_unique<engine::AudioClip>(
         engine::WavData{1000, 1, std::vector<int16_t>(10000, 0)});

@@ -14,6 +14,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/core/sound/BoardSound.h"
+#include "tests/game/support/GameFixtures.h"
 
 using Kestrel::Core::Sound::BoardSound;
 
@@ -34,9 +35,7 @@ class BoardSoundTest : public testing::Test {
   // A new engine with a new rider, replacing any earlier one.
   void Build() {
     engine = std::make_unique<engine::Engine>();
-    engine::AudioSettings settings;
-    settings.output = engine::AudioOutput::None;
-    engine->AddSystem<engine::AudioSystem>(*engine, settings);
+    testing_support::AddSilentAudio(*engine);
 
     engine::Scene& scene = engine->scene();
     engine::SceneObject& rider = scene.CreateObject("Rider");

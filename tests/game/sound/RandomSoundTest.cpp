@@ -12,6 +12,7 @@
 #include "engine/core/SceneObject.h"
 #include "game/core/data/RandomSound.h"
 #include "game/core/sound/PlayRandomSound.h"
+#include "tests/game/support/GameFixtures.h"
 
 using Kestrel::Core::Data::RandomSound;
 using Kestrel::Core::Sound::PlayRandomSound;
@@ -100,9 +101,7 @@ TEST(RandomSoundBankTest, NewClipsStartANewCycle) {
 class PlayRandomSoundTest : public testing::Test {
  protected:
   void SetUp() override {
-    engine::AudioSettings settings;
-    settings.output = engine::AudioOutput::None;
-    audio = &engine.AddSystem<engine::AudioSystem>(engine, settings);
+    audio = &testing_support::AddSilentAudio(engine);
     clips = MakeClips(3);
     bank._sounds = Pointers(clips);
   }

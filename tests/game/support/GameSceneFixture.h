@@ -20,6 +20,7 @@
 #include "game/core/ui/TaskNotificationText.h"
 #include "game/sdk/ServiceHub.h"
 #include "tests/game/support/CodeTemplate.h"
+#include "tests/game/support/GameFixtures.h"
 
 namespace testing_support {
 
@@ -36,18 +37,15 @@ class GameSceneFixture : public testing::Test {
   void SetUp() override {
     store = engine::Store::OpenInMemory(engine.log());
     engine.SetStore(store.get());
-    for (Type type : {Type::CollectCheckpoints, Type::AirTime, Type::JumpCount, Type::FinishTime,
-                      Type::FinishLevel, Type::JumpDistance})
-      taskData.data.push_back({type, 3, 0.0f, 0.0f});
+    FillTaskData(taskData, {Type::CollectCheckpoints, Type::AirTime, Type::JumpCount,
+                            Type::FinishTime, Type::FinishLevel, Type::JumpDistance});
     cameraData.directionOffsetSinAxis = Kestrel::Core::Data::CameraData::Axis::x;
     cameraData.directionOffsetCosAxis = Kestrel::Core::Data::CameraData::Axis::y;
     cameraData.startScenePoint = {0, 40, 40};
     cameraData.startSceneMoveDuration = 1.0f;
     gameData.finishAnimationSpeedMult = 4.0f;
     gameData.levelResetTime = 2.0f;
-    colors.bronzeColor = {0.8f, 0.5f, 0.2f, 1.0f};
-    colors.silverColor = {0.75f, 0.75f, 0.8f, 1.0f};
-    colors.goldColor = {1.0f, 0.85f, 0.0f, 1.0f};
+    FillMedalColors(colors);
     playerData.maxSpeed = 10.0f;
     playerData.maxAngle = 60.0f;
     playerData.sensitivity = 0.2f;

@@ -26,6 +26,7 @@
 #include "game/core/ui/FinishScreen.h"
 #include "game/core/ui/TaskNotificationText.h"
 #include "tests/game/support/CodeTemplate.h"
+#include "tests/game/support/GameFixtures.h"
 
 using Kestrel::Core::Data::ColorData;
 using Kestrel::Core::Data::GameData;
@@ -42,10 +43,10 @@ using Type = LevelTask::Type;
 
 namespace {
 
-const glm::vec4 kWhite{1.0f};
-const glm::vec4 kBronze{0.8f, 0.5f, 0.2f, 1.0f};
-const glm::vec4 kSilver{0.75f, 0.75f, 0.8f, 1.0f};
-const glm::vec4 kGold{1.0f, 0.85f, 0.0f, 1.0f};
+using testing_support::kBronze;
+using testing_support::kGold;
+using testing_support::kSilver;
+using testing_support::kWhite;
 const glm::vec4 kUntouched{0.1f, 0.2f, 0.3f, 0.4f};
 
 // Real seconds per tick; binary-exact, so the waits end on ticks.
@@ -54,11 +55,7 @@ constexpr int kLevels = 5;
 constexpr int kCounter = 7;  // stored level counter: level index 2, level number 8
 
 std::string ColorName(const glm::vec4& c) {
-  if (c == kWhite) return "white";
-  if (c == kBronze) return "bronze";
-  if (c == kSilver) return "silver";
-  if (c == kGold) return "gold";
-  return "other";
+  return testing_support::MedalName(c);
 }
 
 // A finish screen with three goal rows, over a level manager whose current level index is 2
@@ -69,26 +66,16 @@ class FinishScreenTest : public testing::Test {
   void SetUp() override {
     store = engine::Store::OpenInMemory(engine.log());
     engine.SetStore(store.get());
-    engine::AudioSettings silent;
-    silent.output = engine::AudioOutput::None;
-    engine.AddSystem<engine::AudioSystem>(engine, silent);
+    testing_support::AddSilentAudio(engine);
 
-    for (Type type : {Type::CollectCheckpoints, Type::AirTime, Type::JumpCount, Type::FinishTime,
-                      Type::FinishLevel})
-      taskData.data.push_back({type, 3, 0.0f, 0.0f});
+    testing_support::FillTaskData(taskData, {Type::CollectCheckpoints, Type::AirTime,
+                                             Type::JumpCount, Type::FinishTime, Type::FinishLevel});
     taskData.completeAnimationTime = 0.25f;
-    colors.bronzeColor = kBronze;
-    colors.silverColor = kSilver;
-    colors.goldColor = kGold;
+    testing_support::FillMedalColors(colors);
     gameData.finishAnimationSpeedMult = 4.0f;
     controller.parameters.push_back({"FadeOut", engine::AnimParameterType::Trigger, 0.0f, false});
 
-    levelTemplate = std::make_unique<testing_support::CodeTemplate>(
-        [this](engine::Scene& scene, engine::SceneObject* parent) -> engine::SceneObject& {
-          engine::SceneObject& root = scene.CreateObject("Level", parent);
-          root.AddComponent<Level>().levelData = &levelData;
-          return root;
-        });
+    levelTemplate = testing_support::MakeLevelTemplate(&levelData);
     levels = &engine.scene().Spawn("Levels").AddComponent<LevelManager>();
     for (int i = 0; i < kLevels; ++i) levels->levels.push_back(levelTemplate.get());
 

@@ -15,6 +15,7 @@
 #include "game/core/data/TaskData.h"
 #include "game/core/ui/StartScreen.h"
 #include "game/core/ui/TaskNotificationText.h"
+#include "tests/game/support/GameFixtures.h"
 
 using Kestrel::Core::Data::ColorData;
 using Kestrel::Core::Data::LevelTask;
@@ -25,16 +26,14 @@ using Type = LevelTask::Type;
 
 namespace {
 
-const glm::vec4 kWhite{1.0f};
-const glm::vec4 kBronze{0.8f, 0.5f, 0.2f, 1.0f};
-const glm::vec4 kSilver{0.75f, 0.75f, 0.8f, 1.0f};
-const glm::vec4 kGold{1.0f, 0.85f, 0.0f, 1.0f};
+using testing_support::kBronze;
+using testing_support::kGold;
+using testing_support::kSilver;
+using testing_support::kWhite;
 const glm::vec4 kUntouched{0.1f, 0.2f, 0.3f, 0.4f};
 
 void FillColors(ColorData& colors) {
-  colors.bronzeColor = kBronze;
-  colors.silverColor = kSilver;
-  colors.goldColor = kGold;
+  testing_support::FillMedalColors(colors);
   colors.disabledColor = {0.3f, 0.3f, 0.3f, 1.0f};
 }
 
@@ -57,9 +56,8 @@ class StartScreenTest : public testing::Test {
   void SetUp() override {
     store = engine::Store::OpenInMemory(engine.log());
     engine.SetStore(store.get());
-    for (Type type : {Type::CollectCheckpoints, Type::AirTime, Type::JumpCount, Type::FinishTime,
-                      Type::FinishLevel})
-      taskData.data.push_back({type, 3, 0.0f, 0.0f});
+    testing_support::FillTaskData(taskData, {Type::CollectCheckpoints, Type::AirTime,
+                                             Type::JumpCount, Type::FinishTime, Type::FinishLevel});
     FillColors(colors);
     controller.parameters.push_back({"Game Start", engine::AnimParameterType::Bool, 0.0f, false});
 

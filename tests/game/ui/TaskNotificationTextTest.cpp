@@ -10,6 +10,7 @@
 #include "engine/ui/RichTextLabel.h"
 #include "game/core/data/TaskData.h"
 #include "game/core/ui/TaskNotificationText.h"
+#include "tests/game/support/GameFixtures.h"
 
 using Kestrel::Core::Data::LevelTask;
 using Kestrel::Core::Data::TaskData;
@@ -24,9 +25,9 @@ class TaskNotificationTextTest : public testing::Test {
     data.fadeAnimationDelay = 1.0f;
     data.fadeAnimationTime = 0.5f;
     data.completeAnimationTime = 0.4f;
-    for (Type type : {Type::CollectCheckpoints, Type::AirTime, Type::JumpCount, Type::JumpDistance,
-                      Type::Glide, Type::FinishTime, Type::FinishLevel})
-      data.data.push_back({type, 3, 0.0f, 0.0f});
+    testing_support::FillTaskData(
+        data, {Type::CollectCheckpoints, Type::AirTime, Type::JumpCount, Type::JumpDistance,
+               Type::Glide, Type::FinishTime, Type::FinishLevel});
 
     engine::SceneObject& object = engine.scene().Spawn("Line");
     rect = &object.AddComponent<engine::RectTransform>();
