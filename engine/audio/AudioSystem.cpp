@@ -1,8 +1,6 @@
 #include "engine/audio/AudioSystem.h"
 
 #include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +8,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Engine.h"
+#include "engine/platform/openal/SoundOutput.h"
 
 namespace engine {
 
@@ -25,28 +24,20 @@ float ClampGain(float gain) {
 
 }  // namespace
 
-// One OpenAL device and context with a source per voice and a buffer per clip played.
+// The sound output with a source per voice and a buffer per clip played.
 struct AudioSystem::Device {
-  ALCdevice* device = nullptr;
-  ALCcontext* context = nullptr;
-  bool loopback = false;
-  LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+  std::unique_ptr<SoundOutput> output;
   std::vector<ALuint> sources;
   std::unordered_map<const AudioClip*, ALuint> buffers;
 
   ~Device() {
+    if (!output) return;
     MakeCurrent();
     if (!sources.empty()) alDeleteSources(static_cast<ALsizei>(sources.size()), sources.data());
     for (const auto& [clip, buffer] : buffers) alDeleteBuffers(1, &buffer);
-    alcMakeContextCurrent(nullptr);
-    if (context) alcDestroyContext(context);
-    if (device) alcCloseDevice(device);
   }
 
-  // Several engines may each hold a device; the one in use must be current.
-  void MakeCurrent() const {
-    if (context && alcGetCurrentContext() != context) alcMakeContextCurrent(context);
-  }
+  void MakeCurrent() const { output->MakeCurrent(); }
 
   ALuint BufferOf(const AudioClip& clip) {
     auto it = buffers.find(&clip);
@@ -64,51 +55,20 @@ struct AudioSystem::Device {
 namespace {
 
 std::unique_ptr<AudioSystem::Device> OpenDevice(const AudioSettings& settings, Log& log) {
-  auto device = std::make_unique<AudioSystem::Device>();
   if (settings.output == AudioOutput::None) return nullptr;
-
+  auto device = std::make_unique<AudioSystem::Device>();
+  std::string problem;
   if (settings.output == AudioOutput::Loopback) {
-    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
-      log.Warning("Audio: no loopback device, running silent");
-      return nullptr;
-    }
-    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
-        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    auto supported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
-        alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
-    device->renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
-        alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-    device->device = open && device->renderSamples ? open(nullptr) : nullptr;
-    if (!device->device ||
-        !supported(device->device, settings.loopbackRate, ALC_STEREO_SOFT, ALC_SHORT_SOFT)) {
-      log.Warning("Audio: no loopback device, running silent");
-      return nullptr;
-    }
-    device->loopback = true;
-    // A plain mix: no limiter and no head-related filtering, so levels can be measured.
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
-                                 ALC_STEREO_SOFT,
-                                 ALC_FORMAT_TYPE_SOFT,
-                                 ALC_SHORT_SOFT,
-                                 ALC_FREQUENCY,
-                                 settings.loopbackRate,
-                                 ALC_HRTF_SOFT,
-                                 ALC_FALSE,
-                                 ALC_OUTPUT_LIMITER_SOFT,
-                                 ALC_FALSE,
-                                 0};
-    device->context = alcCreateContext(device->device, attributes);
+    device->output = SoundOutput::OpenLoopback(settings.loopbackRate, &problem);
   } else {
-    device->device =
-        alcOpenDevice(settings.deviceName.empty() ? nullptr : settings.deviceName.c_str());
-    if (!device->device) {
-      log.Info("Audio: no sound device, running silent");
-      return nullptr;
-    }
-    device->context = alcCreateContext(device->device, nullptr);
+    device->output = SoundOutput::OpenDevice(settings.deviceName, &problem);
   }
-  if (!device->context) {
-    log.Info("Audio: the sound device has no context, running silent");
+  if (!device->output) {
+    if (problem == "no loopback") {
+      log.Warning("Audio: no loopback device, running silent");
+    } else {
+      log.Info("Audio: {}, running silent", problem);
+    }
     return nullptr;
   }
   device->MakeCurrent();
@@ -262,10 +222,8 @@ int AudioSystem::playingCount() const {
 }
 
 bool AudioSystem::RenderLoopback(std::span<int16_t> interleavedStereo) {
-  if (!device_ || !device_->loopback) return false;
-  device_->MakeCurrent();
-  device_->renderSamples(device_->device, interleavedStereo.data(),
-                         static_cast<ALCsizei>(interleavedStereo.size() / 2));
+  if (!device_ || !device_->output->loopback()) return false;
+  device_->output->RenderLoopback(interleavedStereo);
   return true;
 }
 
