@@ -13,7 +13,9 @@ namespace Kestrel::Core::Managers {
 
 // Turns touches into two callbacks: the first finger down steers, and its horizontal
 // offset from where it went down (or took over) is reported on every drag. Sits on a
-// screen-covering UI element and gets the toolkit's pointer events.
+// screen-covering UI element and gets the toolkit's pointer events. PointerDown, Drag and
+// PointerUp are the one steering path: another device (keys, a stick) steers by calling
+// them with an offset of its own.
 class TouchInputManager : public engine::Component, public engine::PointerHandler {
   FALLLINE_COMPONENT(TouchInputManager)
 
