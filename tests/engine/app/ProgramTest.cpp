@@ -87,6 +87,10 @@ TEST_F(ProgramTest, BadScriptsNameTheFileAndThePlace) {
       {R"({"events": [{"t": 0, "type": "up", "id": 0, "when": 1}]})",
        ": /events/0/when: a up event has no field \"when\""},
       {R"({"event": []})", ": /event: a script has no field"},
+      {R"({"events": [{"t": 0, "type": "keydown", "key": "Hyper"}]})",
+       ": /events/0/key: expected the name of a key"},
+      {R"({"events": [{"t": 0, "type": "keyup", "key": "A", "id": 0}]})",
+       ": /events/0/id: a keyup event has no field \"id\""},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const std::string file = Write("script" + std::to_string(i) + ".json", cases[i].text).string();
@@ -224,6 +228,7 @@ TEST_F(ProgramTest, ModulesGetScriptedInputAndFillTheReportSections) {
   const std::string script = Write("script.json", R"({"events": [
       {"t": 0, "type": "down", "id": 0, "x": 360, "y": 900},
       {"t": 0.05, "type": "drag", "id": 0, "x": 420.5, "y": 900},
+      {"t": 0.05, "type": "keydown", "key": "Right"},
       {"t": 0.05, "type": "up", "id": 0},
       {"t": 0.1, "type": "click", "target": "Screen/Buttons/Next"},
       {"t": 99, "type": "down", "id": 1, "x": 0, "y": 0}]})")
@@ -237,11 +242,12 @@ TEST_F(ProgramTest, ModulesGetScriptedInputAndFillTheReportSections) {
   for (const Json& line : report["log"]) {
     if (line.get<std::string>().starts_with("info: probe:")) probes.push_back(line);
   }
-  // At 60 fps, 0.05 s is due in frame 3 and 0.1 s in frame 6; the up stays where its
-  // pointer was dragged to. The click of a button path goes to the UI toolkit, which takes
+  // At 60 fps, 0.05 s is due in frame 3 and 0.1 s in frame 6, in script order, the key
+  // between the pointer events; the up stays where its pointer was dragged to. The click of a button path goes to the UI toolkit, which takes
   // it (and says that no such button exists).
   EXPECT_THAT(probes, ElementsAre("info: probe: frame 1 action 0 id 0 at 360,900 target ''",
                                   "info: probe: frame 3 action 2 id 0 at 420.5,900 target ''",
+                                  "info: probe: frame 3 action 4 id 0 at 0,0 target ''",
                                   "info: probe: frame 3 action 1 id 0 at 420.5,900 target ''"));
   bool clickReported = false;
   for (const Json& line : report["log"])
