@@ -132,6 +132,18 @@ TEST_F(RiderScenarioTest, OnTheSecondCourseTheRiderCrashesAndTheLevelIsRebuiltIn
       {"event": "LevelFail", "level": 2, "attempt": 1}])"));
 }
 
+TEST_F(RiderScenarioTest, ATapAfterTheFinishScreensTallyLeavesTheGameAtNormalSpeed) {
+  // The tally is over by 30 s; the script taps at 40 s, then goes home at 42 s.
+  const nlohmann::json tapped = Run("41", nullptr, "tap_after_the_tally.json");
+  EXPECT_EQ(tapped["game"]["state"], "Finished");
+  EXPECT_EQ(tapped["timeScale"], 1.0);
+
+  FreshStore();
+  const nlohmann::json home = Run("46", nullptr, "tap_after_the_tally.json");
+  EXPECT_EQ(home["scenesLoaded"], nlohmann::json({"Test Level", "Menu"}));
+  EXPECT_EQ(home["timeScale"], 1.0);
+}
+
 TEST_F(RiderScenarioTest, TheSameScriptGivesTheSameReportByteForByte) {
   std::string first, second;
   Run("7.5", &first);
@@ -170,6 +182,7 @@ TEST_F(RiderScenarioTest, AWholeSessionFromTheMenuThroughACrashAFinishAndTheNext
   const nlohmann::json report = Run("60", nullptr, "crash_finish_next_menu.json");
   EXPECT_EQ(report["scenesLoaded"], nlohmann::json({"Menu", "Test Level", "Test Level", "Menu"}));
   EXPECT_EQ(report["scene"], "Menu");
+  EXPECT_EQ(report["timeScale"], 1.0);  // left from the paused start screen
   // Finishing stores the attempt number the scene was loaded with again.
   EXPECT_EQ(report["store"], nlohmann::json({{"currentlevel", 1},
                                              {"level0attempts", 1},
