@@ -33,7 +33,7 @@ std::string FinishScreen::CheckContent() const {
       !buttonsAnimator || !audioSource)
     return "FinishScreen needs goals, levelText, levelTimeText, colorData, gameData, animator, "
            "buttonsAnimator and audioSource";
-  return {};
+  return CheckGoalRows("FinishScreen", goals);
 }
 
 void FinishScreen::SetGoals(std::vector<Data::LevelTask>& tasks) {

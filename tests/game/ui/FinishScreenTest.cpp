@@ -376,6 +376,8 @@ TEST_F(FinishScreenTest, FadeOutHidesTheButtonsAndPlaysTheScreenOut) {
 
 TEST_F(FinishScreenTest, ContentNeedsItsRowsLabelsAndAssets) {
   EXPECT_EQ(screen->CheckContent(), "");
+  screen->goals.resize(2);  // no row for a level's second task
+  EXPECT_THAT(screen->CheckContent(), testing::HasSubstr("needs 3 goals"));
   screen->goals.clear();
   EXPECT_THAT(screen->CheckContent(), testing::HasSubstr("goals"));
   EXPECT_THAT(FinishScreen().CheckContent(), testing::Not(IsEmpty()));
