@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -196,8 +197,14 @@ TEST_F(RiderScenarioTest, AWholeSessionFromTheMenuThroughACrashAFinishAndTheNext
       {"event": "LevelComplete", "level": 1, "attempt": 1},
       {"event": "Design", "id": "Level1:Task1", "value": 0.0},
       {"event": "Design", "id": "Level1:Task2", "value": 0.0},
-      {"event": "Design", "id": "Level1:Task3", "value": 0.0},
-      {"event": "GameStart"}])"));
+      {"event": "Design", "id": "Level1:Task3", "value": 0.0}])"));
+  // The services started with the first game scene and kept running.
+  const auto& log = report["log"];
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const nlohmann::json& line) {
+                            return line.get<std::string>().starts_with("info: Attribution started");
+                          }),
+            1);
 }
 
 TEST_F(RiderScenarioTest, TheAutopilotStartsFromTheMenu) {
