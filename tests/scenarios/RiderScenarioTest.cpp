@@ -104,6 +104,22 @@ TEST_F(RiderScenarioTest, StraightDownTheFirstCourseCrossesTheFinishLine) {
   EXPECT_FALSE(report["game"]["rider"]["isDead"].get<bool>());
 }
 
+TEST_F(RiderScenarioTest, AfterTheFinishTheReportKeepsTheTasksTheAttemptWasScoredWith) {
+  // The rider rides on past the finish line and keeps jumping; the score stands.
+  const nlohmann::json justAfter = Run("31.5", nullptr, "straight_down.json");
+  FreshStore();
+  const nlohmann::json later = Run("45", nullptr, "straight_down.json");
+  for (const nlohmann::json* report : {&justAfter, &later}) {
+    const auto& game = (*report)["game"];
+    ASSERT_EQ(game["state"], "Finished");
+    ASSERT_EQ(game["tasks"].size(), 2u);
+    EXPECT_EQ(game["tasks"][0]["taskType"], "FinishTime");
+    EXPECT_EQ(game["tasks"][0]["value"], game["raceTime"]);
+  }
+  EXPECT_EQ(later["game"]["tasks"], justAfter["game"]["tasks"]);
+  EXPECT_EQ(later["store"], justAfter["store"]);
+}
+
 TEST_F(RiderScenarioTest, OnTheSecondCourseTheRiderCrashesAndTheLevelIsRebuiltInPlace) {
   const std::vector<std::string> secondLevel = {"--store", "currentlevel=1"};
   const nlohmann::json crashed = Run("18", nullptr, "straight_down.json", secondLevel);
