@@ -18,7 +18,7 @@ void HeadlessPlatform::RunFrames(FrameCallback frame) {
     frame_.Clear();
     frame_.realStep = step_;
     frame_.drawableSize = drawableSize();
-  } while (frame(frame_));
+  } while (frame(frame_) && !frame_.quit);  // a replayed frame may carry a quit
 }
 
 }  // namespace engine

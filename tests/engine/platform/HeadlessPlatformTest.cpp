@@ -21,6 +21,14 @@ TEST(HeadlessPlatformTest, FramesOfExactlyOneOverFpsUntilTheCallbackStops) {
     return ++frames < 4;
   });
   EXPECT_EQ(frames, 4);
+
+  // A frame that a recording filled with a quit is the last.
+  frames = 0;
+  platform.RunFrames([&](engine::FrameInput& frame) {
+    frame.quit = ++frames == 2;
+    return true;
+  });
+  EXPECT_EQ(frames, 2);
 }
 
 }  // namespace
