@@ -75,7 +75,7 @@ class RichTextLabel : public Graphic {
     t.Base<Graphic>()
         .Field("text", &RichTextLabel::text)
         .Field("font", &RichTextLabel::font)
-        .Field("fontSize", &RichTextLabel::fontSize)
+        .Field("fontSize", &RichTextLabel::fontSize).Range(0, 2048)
         .Field("spriteSheet", &RichTextLabel::spriteSheet)
         .Field("horizontalAlignment", &RichTextLabel::horizontalAlignment)
         .Field("verticalAlignment", &RichTextLabel::verticalAlignment)
@@ -119,7 +119,7 @@ class WorldText : public Component {
   static void Describe(TypeBuilder<WorldText>& t) {
     t.Field("text", &WorldText::text)
         .Field("font", &WorldText::font)
-        .Field("fontSize", &WorldText::fontSize)
+        .Field("fontSize", &WorldText::fontSize).Range(0, 2048)
         .Field("color", &WorldText::color)
         .Field("spriteSheet", &WorldText::spriteSheet)
         .Field("horizontalAlignment", &WorldText::horizontalAlignment)

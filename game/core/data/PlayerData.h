@@ -36,21 +36,21 @@ class PlayerData : public engine::Asset {
 
   static void Describe(engine::TypeBuilder<PlayerData>& t) {
     t.Field("accelarationCoefficient", &PlayerData::accelarationCoefficient)
-        .Field("maxSpeed", &PlayerData::maxSpeed)
-        .Field("maxJumpSpeed", &PlayerData::maxJumpSpeed)
-        .Field("maxAngle", &PlayerData::maxAngle)
+        .Field("maxSpeed", &PlayerData::maxSpeed).Range(0, 1000)
+        .Field("maxJumpSpeed", &PlayerData::maxJumpSpeed).Range(0, 1000)
+        .Field("maxAngle", &PlayerData::maxAngle).Range(0, 180)
         .Field("speedToAngleCoefficient", &PlayerData::speedToAngleCoefficient)
         .Field("speedTurningCoefficient", &PlayerData::speedTurningCoefficient)
-        .Field("checkpointDetectionMinRange", &PlayerData::checkpointDetectionMinRange)
-        .Field("checkpointDetectionMaxRange", &PlayerData::checkpointDetectionMaxRange)
+        .Field("checkpointDetectionMinRange", &PlayerData::checkpointDetectionMinRange).Range(0, 100000)
+        .Field("checkpointDetectionMaxRange", &PlayerData::checkpointDetectionMaxRange).Range(0, 100000)
         .Field("checkpointPointerDistance", &PlayerData::checkpointPointerDistance)
-        .Field("checkpointPointerRemoveAngle", &PlayerData::checkpointPointerRemoveAngle)
+        .Field("checkpointPointerRemoveAngle", &PlayerData::checkpointPointerRemoveAngle).Range(0, 360)
         .Field("checkpointPointerMinScale", &PlayerData::checkpointPointerMinScale)
         .Field("checkpointPointerMaxScale", &PlayerData::checkpointPointerMaxScale)
-        .Field("checkpointPointerMaxCount", &PlayerData::checkpointPointerMaxCount)
+        .Field("checkpointPointerMaxCount", &PlayerData::checkpointPointerMaxCount).Range(0, 100)
         .Field("sensitivity", &PlayerData::sensitivity)
-        .Field("particlesBaseEmission", &PlayerData::particlesBaseEmission)
-        .Field("particlesMaxEmission", &PlayerData::particlesMaxEmission)
+        .Field("particlesBaseEmission", &PlayerData::particlesBaseEmission).Range(0, 100000)
+        .Field("particlesMaxEmission", &PlayerData::particlesMaxEmission).Range(0, 100000)
         .Field("boardSize", &PlayerData::boardSize);
   }
 };
