@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 #include "ProgramRun.h"
 #include "engine/app/RunReport.h"
@@ -165,17 +167,48 @@ TEST_F(ProgramTest, SampleSceneRunsItsSequenceAndDelayedCall) {
   EXPECT_EQ(report["store"]["sampleruns"], 1);
 }
 
+// Sets environment variables for the life of the object, then puts back what was there.
+class ScopedEnvironment {
+ public:
+  void Set(const char* name, const char* value) {
+    if (!saved_.count(name)) {
+      const char* old = std::getenv(name);
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
 TEST_F(ProgramTest, WithoutADisplayItSaysSoAndRunsHeadless) {
-  const char* display = std::getenv("DISPLAY");
-  const std::string saved = display ? display : "";
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  const app_test::RunResult result = Run({"--frames", "2", "--report", "-"});
-  if (display) setenv("DISPLAY", saved.c_str(), 1);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err,
-            "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): running headless\n");
-  EXPECT_EQ(Json::parse(result.out)["frames"], 2);
+  // Headless machines set a video driver that shows nothing; it is no display either.
+  for (const char* driver : {static_cast<const char*>(nullptr), "offscreen", "dummy"}) {
+    SCOPED_TRACE(driver ? driver : "no SDL_VIDEODRIVER");
+    ScopedEnvironment environment;
+    environment.Set("DISPLAY", nullptr);
+    environment.Set("WAYLAND_DISPLAY", nullptr);
+    environment.Set("SDL_VIDEODRIVER", driver);
+    const app_test::RunResult result = Run({"--frames", "2", "--report", "-"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err,
+              "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): running headless\n");
+    EXPECT_EQ(Json::parse(result.out)["frames"], 2);
+  }
 }
 
 TEST_F(ProgramTest, HelpExitsWith0) {
