@@ -55,7 +55,9 @@ bool Outbox::Open(const std::string& name) {
   sqlite3_extended_result_codes(db_, 1);
   // Another copy of the game using the same file should delay us briefly, not fail us.
   sqlite3_busy_timeout(db_, 2000);
-  return sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr) == SQLITE_OK &&
+  // Analytics may lose the last events to a power cut, never the file: no sync per event.
+  return sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
+                      nullptr) == SQLITE_OK &&
          sqlite3_exec(db_,
                       "CREATE TABLE IF NOT EXISTS outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, "
                       "service TEXT NOT NULL, event TEXT NOT NULL, level INTEGER, attempt "
