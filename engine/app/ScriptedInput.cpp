@@ -47,7 +47,8 @@ float Coordinate(std::string_view file, const json& value, const std::string& po
   // Far beyond any screen, yet well inside a 32-bit float.
   constexpr double kFarthest = 1e6;
   if (!value.is_number() || !(std::abs(value.get<double>()) <= kFarthest))
-    Fail(file, pointer, fmt::format("expected a number of screen pixels (at most {} either way)", kFarthest));
+    Fail(file, pointer,
+         fmt::format("expected a number of screen pixels (at most {} either way)", kFarthest));
   return value.get<float>();
 }
 

@@ -191,8 +191,7 @@ struct ContentLibrary::Impl {
   }
 
   void DecodeField(const json& value, const FieldType& type, void* field, Document* doc,
-                   const std::string& file, const std::string& pointer,
-                   const FieldLimits& limits) {
+                   const std::string& file, const std::string& pointer, const FieldLimits& limits) {
     auto expect = [&](const std::string& what) { Fail(file, pointer, "expected " + what); };
     // A number within the limits that a 32-bit float holds.
     auto checkedFloat = [&](const json& number, const std::string& what) -> float {

@@ -86,7 +86,8 @@ std::string DescribeJsonSyntaxError(std::string_view file, std::string_view text
 std::string ParseJsonDocument(std::string_view file, std::string_view text, json& out) {
   if (const size_t deep = TooDeepAt(text); deep != std::string_view::npos) {
     return DescribeJsonSyntaxError(
-        file, text, deep, fmt::format("arrays and objects nested deeper than {} levels", kMaxJsonDepth));
+        file, text, deep,
+        fmt::format("arrays and objects nested deeper than {} levels", kMaxJsonDepth));
   }
   out = json();
   CheckedDocument document(out);

@@ -85,9 +85,6 @@ struct FieldLimits {
   double max = std::numeric_limits<double>::infinity();
   // The content must set the field wherever it sets the type (template overrides need not).
   bool required = false;
-
-  bool bounded() const { return min > -std::numeric_limits<double>::infinity() ||
-                                max < std::numeric_limits<double>::infinity(); }
 };
 
 struct FieldInfo {
@@ -325,11 +322,11 @@ class TypeBuilder {
 
   template <typename F, typename C>
   requires std::is_base_of_v<C, T> TypeBuilder& Field(std::string name, F C::*member) {
-    info_.fields.push_back({std::move(name), &FieldTypeOf<F>(),
-                            [member](void* owner) -> void* {
-                              return &(detail::Self<T>(owner)->*member);
-                            },
-                            {}});
+    info_.fields.push_back(
+        {std::move(name),
+         &FieldTypeOf<F>(),
+         [member](void* owner) -> void* { return &(detail::Self<T>(owner)->*member); },
+         {}});
     return *this;
   }
 

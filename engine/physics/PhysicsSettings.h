@@ -36,7 +36,8 @@ class PhysicsSettings : public Component {
   static void Describe(TypeBuilder<PhysicsSettings>& t) {
     t.Field("gravity", &PhysicsSettings::gravity_)
         .Field("physicsStep", &PhysicsSettings::physicsStep_)
-        .Field("solverIterations", &PhysicsSettings::solverIterations_).Range(1, 1000)
+        .Field("solverIterations", &PhysicsSettings::solverIterations_)
+        .Range(1, 1000)
         .Operation("Apply", &PhysicsSettings::Apply);
   }
 

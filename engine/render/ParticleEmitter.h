@@ -41,8 +41,10 @@ class ParticleEmitter : public Component {
   Material* material = nullptr;  // its texture and colour
 
   static void Describe(TypeBuilder<ParticleEmitter>& t) {
-    t.Field("emissionRate", &ParticleEmitter::emissionRate).Range(0, 100000)
-        .Field("lifetime", &ParticleEmitter::lifetime).Range(0, 3600)
+    t.Field("emissionRate", &ParticleEmitter::emissionRate)
+        .Range(0, 100000)
+        .Field("lifetime", &ParticleEmitter::lifetime)
+        .Range(0, 3600)
         .Field("startSpeed", &ParticleEmitter::startSpeed)
         .Field("speedVariation", &ParticleEmitter::speedVariation)
         .Field("startSize", &ParticleEmitter::startSize)
@@ -51,7 +53,8 @@ class ParticleEmitter : public Component {
         .Field("endColor", &ParticleEmitter::endColor)
         .Field("gravity", &ParticleEmitter::gravity)
         .Field("spread", &ParticleEmitter::spread)
-        .Field("maxParticles", &ParticleEmitter::maxParticles).Range(0, 100000)
+        .Field("maxParticles", &ParticleEmitter::maxParticles)
+        .Range(0, 100000)
         .Field("seed", &ParticleEmitter::seed)
         .Field("material", &ParticleEmitter::material)
         .Operation("SetEmissionRate", &ParticleEmitter::SetEmissionRate)

@@ -373,8 +373,8 @@ void Store::LogWriteFailure(std::string_view what) {
   // A full disk or a read-only file fails every write from then on: one line says it.
   if (writeFailureLogged_) return;
   writeFailureLogged_ = true;
-  log_->Error("store {}: {} failed: {} (later failed writes are not logged)", path_.string(),
-              what, sqlite3_errmsg(db_));
+  log_->Error("store {}: {} failed: {} (later failed writes are not logged)", path_.string(), what,
+              sqlite3_errmsg(db_));
 }
 
 int32_t Store::GetInt(std::string_view key, int32_t defaultValue) const {

@@ -22,11 +22,13 @@ namespace engine {
 class Store {
  public:
   // Opens (creating when absent, with parent folders) the store file. A file that is not a
-  // readable store (garbage, too short for a database header, another program's database) is renamed aside to "<file>.broken-YYYYMMDD-HHMMSS" (with a "-N" counter when
-  // that name is taken), a warning naming both paths is written to `log`, and a fresh empty store
-  // is opened in its place. Throws std::runtime_error if even a fresh file cannot be created, or if
-  // the file cannot be opened for a reason that says nothing about its contents (locked by another
-  // process, no permission, a folder or device in its place), since moving a possibly good store aside would lose it.
+  // readable store (garbage, too short for a database header, another program's database) is
+  // renamed aside to "<file>.broken-YYYYMMDD-HHMMSS" (with a "-N" counter when that name is taken),
+  // a warning naming both paths is written to `log`, and a fresh empty store is opened in its
+  // place. Throws std::runtime_error if even a fresh file cannot be created, or if the file cannot
+  // be opened for a reason that says nothing about its contents (locked by another process, no
+  // permission, a folder or device in its place), since moving a possibly good store aside would
+  // lose it.
   static std::unique_ptr<Store> Open(const std::filesystem::path& file, Log& log);
   // Renames a database file that is not what it should be, with its SQLite sidecar files, to
   // "<file>.broken-YYYYMMDD-HHMMSS" (with a "-N" counter when taken) and returns that name.

@@ -31,9 +31,10 @@ Outbox::Outbox(const std::filesystem::path& file, engine::Log& log) {
     try {
       const std::filesystem::path aside = engine::Store::SetAside(file);
       if (Open(file.string())) {
-        log.Warning("analytics outbox {} is not a database ({}); moved it to {} and started an "
-                    "empty outbox",
-                    file.string(), reason, aside.string());
+        log.Warning(
+            "analytics outbox {} is not a database ({}); moved it to {} and started an "
+            "empty outbox",
+            file.string(), reason, aside.string());
         return;
       }
       Close();

@@ -14,9 +14,12 @@ class CheckpointData : public engine::Asset {
   float chasingSpeed = 0.0f;        // world units per second
 
   static void Describe(engine::TypeBuilder<CheckpointData>& t) {
-    t.Field("interactableRadius", &CheckpointData::interactableRadius).Range(0, 100000)
-        .Field("pickableRadius", &CheckpointData::pickableRadius).Range(0, 100000)
-        .Field("chasingSpeed", &CheckpointData::chasingSpeed).Range(0, 100000);
+    t.Field("interactableRadius", &CheckpointData::interactableRadius)
+        .Range(0, 100000)
+        .Field("pickableRadius", &CheckpointData::pickableRadius)
+        .Range(0, 100000)
+        .Field("chasingSpeed", &CheckpointData::chasingSpeed)
+        .Range(0, 100000);
   }
 };
 

@@ -15,8 +15,10 @@ class GameData : public engine::Asset {
   float finishAnimationSpeedMult = 0.0f;
 
   static void Describe(engine::TypeBuilder<GameData>& t) {
-    t.Field("levelResetTime", &GameData::levelResetTime).Range(0, 3600)
-        .Field("finishAnimationSpeedMult", &GameData::finishAnimationSpeedMult).Range(0, 100);
+    t.Field("levelResetTime", &GameData::levelResetTime)
+        .Range(0, 3600)
+        .Field("finishAnimationSpeedMult", &GameData::finishAnimationSpeedMult)
+        .Range(0, 100);
   }
 };
 

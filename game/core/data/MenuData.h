@@ -18,7 +18,8 @@ class MenuData : public engine::Asset {
   float speedDecrement = 100.0f;  // UI units per second
 
   static void Describe(engine::TypeBuilder<MenuData>& t) {
-    t.Field("levelsOnScreenAmmount", &MenuData::levelsOnScreenAmmount).Range(1, 100)
+    t.Field("levelsOnScreenAmmount", &MenuData::levelsOnScreenAmmount)
+        .Range(1, 100)
         .Field("speedDecrement", &MenuData::speedDecrement);
   }
 };

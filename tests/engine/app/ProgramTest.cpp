@@ -98,8 +98,7 @@ TEST_F(ProgramTest, BadScriptsNameTheFileAndThePlace) {
        ": /events/0/x: expected a number of screen pixels"},
       {R"({"events": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
        ":1:523: arrays and objects nested deeper than 512 levels"},
-      {tooManyEvents,
-       ": /events: 250001 events are more than a script may hold (250000)"},
+      {tooManyEvents, ": /events: 250001 events are more than a script may hold (250000)"},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const std::string file = Write("script" + std::to_string(i) + ".json", cases[i].text).string();
@@ -115,7 +114,8 @@ TEST_F(ProgramTest, BadScriptsNameTheFileAndThePlace) {
   std::filesystem::resize_file(huge, engine::ScriptedInput::kMaxBytes + 1);
   const app_test::RunResult result = Run({"--headless", "--frames", "1", "--input", huge.string()});
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err, huge.string() + ": 16777217 bytes is more than a script may hold (16777216 bytes)\n");
+  EXPECT_EQ(result.err,
+            huge.string() + ": 16777217 bytes is more than a script may hold (16777216 bytes)\n");
 }
 
 TEST_F(ProgramTest, ContentErrorIsItsOneLineAndStatus2) {
@@ -254,8 +254,8 @@ TEST_F(ProgramTest, ASaveFileThatCannotBeOpenedWarnsOnceAndPlaysOnInMemory) {
   const std::filesystem::path underAFile = dir / "blocked" / "progress.db";
   for (const std::filesystem::path& save : {folder, link, underAFile}) {
     SCOPED_TRACE(save.string());
-    const app_test::RunResult result = Run(
-        {"--headless", "--frames", "2", "--save", save.string(), "--store", "coins=7", "--report", "-"});
+    const app_test::RunResult result = Run({"--headless", "--frames", "2", "--save", save.string(),
+                                            "--store", "coins=7", "--report", "-"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_THAT(result.err, StartsWith("[warning] No store file (store " + save.string() + ": "));
     EXPECT_THAT(result.err, HasSubstr("progress is kept in memory for this run"));

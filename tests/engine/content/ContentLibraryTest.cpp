@@ -304,8 +304,7 @@ TEST_F(ContentLibraryTest, HostileNumbersAndNestingGetTheOneLineError) {
   // Beyond a double: the parser's own overflow, with the place of the number.
   Write("scenes/Main.json",
         "{\"objects\": [\n  {\"components\": [{\"type\": \"Mover\", \"speed\": 1e309}]}]}");
-  EXPECT_EQ(LoadError(),
-            file + ":2:46: expected a number within the range of a double, got 1e309");
+  EXPECT_EQ(LoadError(), file + ":2:46: expected a number within the range of a double, got 1e309");
 
   // Far deeper than the stack allows to build recursively.
   std::string deep = R"({"objects": [)";
@@ -323,8 +322,8 @@ TEST_F(ContentLibraryTest, HostileNumbersAndNestingGetTheOneLineError) {
   objects += "]}";
   Write("scenes/Main.json", objects);
   EXPECT_THAT(LoadError(), testing::StartsWith(file + ": /objects/0/children/0/children/0/"));
-  EXPECT_THAT(LoadError(),
-              testing::EndsWith(": objects nested deeper than 200 levels (children and templates)"));
+  EXPECT_THAT(LoadError(), testing::EndsWith(
+                               ": objects nested deeper than 200 levels (children and templates)"));
 }
 
 TEST_F(ContentLibraryTest, SyntaxErrorsNameTheLineAndColumn) {

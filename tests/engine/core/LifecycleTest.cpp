@@ -239,10 +239,10 @@ TEST(SystemsTest, ASystemAddedDuringAPassJoinsAfterThatPass) {
 
   Timeline().clear();
   engine.Tick(0.02f);
-  EXPECT_THAT(Timeline(), ElementsAre("spawner:contacts", "late2:contacts", "late1:contacts",
-                                      "late3:contacts", "late2:timers", "late1:timers",
-                                      "late3:timers", "spawner:render", "late2:render",
-                                      "late1:render", "late3:render"));
+  EXPECT_THAT(Timeline(),
+              ElementsAre("spawner:contacts", "late2:contacts", "late1:contacts", "late3:contacts",
+                          "late2:timers", "late1:timers", "late3:timers", "spawner:render",
+                          "late2:render", "late1:render", "late3:render"));
 }
 
 }  // namespace
