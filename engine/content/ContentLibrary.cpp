@@ -84,6 +84,14 @@ std::string RangeText(const FieldLimits& limits) {
   return fmt::format("from {} to {}", limits.min, limits.max);
 }
 
+// Also for integers beyond 63 bits, which the parser keeps unsigned.
+bool FitsInt32(const json& value) {
+  if (value.is_number_unsigned())
+    return value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+  const auto v = value.get<int64_t>();
+  return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+}
+
 bool IsFloat(const json& value) {
   return value.is_number() && std::abs(value.get<double>()) <= std::numeric_limits<float>::max();
 }
@@ -220,9 +228,8 @@ struct ContentLibrary::Impl {
         return;
       case FieldKind::Int: {
         if (!value.is_number_integer()) expect("an integer");
+        if (!FitsInt32(value)) expect("an integer within 32 bits");
         const auto v = value.get<int64_t>();
-        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-          expect("an integer within 32 bits");
         if (static_cast<double>(v) < limits.min || static_cast<double>(v) > limits.max)
           expect("an integer " + RangeText(limits));
         *static_cast<int32_t*>(field) = static_cast<int32_t>(v);
@@ -262,6 +269,7 @@ struct ContentLibrary::Impl {
         } else if (value.is_boolean()) {
           v = value.get<bool>();
         } else if (value.is_number_integer()) {
+          if (!FitsInt32(value)) expect("an integer within 32 bits");
           v = static_cast<int32_t>(value.get<int64_t>());
         } else if (value.is_number()) {
           v = checkedFloat(value, "a number");

@@ -274,6 +274,8 @@ TEST_F(ContentLibraryTest, DeclaredRangesFloatRangeAndRequiredFieldsAreCheckedAt
   const std::string at = file + ": /objects/0/components/0";
   const std::pair<std::string, std::string> cases[] = {
       {R"("maxParticles": 99999999999)", at + "/maxParticles: expected an integer within 32 bits"},
+      {R"("maxParticles": 18446744073709551615)",
+       at + "/maxParticles: expected an integer within 32 bits"},
       {R"("maxParticles": 1001)", at + "/maxParticles: expected an integer from 0 to 1000"},
       {R"("maxParticles": -1)", at + "/maxParticles: expected an integer from 0 to 1000"},
       {R"("rate": 50.5)", at + "/rate: expected a number from 0 to 50"},
