@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
@@ -34,6 +35,11 @@ class ScriptError : public std::runtime_error {
 // sums them, and adds to each frame the events due by the end of it.
 class ScriptedInput : public FrameReader {
  public:
+  // Bounds that keep a script from taking the memory of the run: an hour of one event every
+  // frame at 60 fps fits both.
+  static constexpr uintmax_t kMaxBytes = 16u << 20;
+  static constexpr size_t kMaxEvents = 250000;
+
   // Throws ScriptError.
   static ScriptedInput Load(const std::filesystem::path& file);
   // `fileName` is only for the messages.

@@ -77,10 +77,16 @@ void Engine::Tick(const FrameInput& frame) {
   scene_->RunFrame();
   routines_.ResumeFrameWaits();
   routines_.RunDueCalls();
-  for (auto& entry : systems_) entry.second->AdvanceTimers(time_.deltaTime_, step);
+  ForEachSystem([&](System& system) {
+    system.AdvanceTimers(time_.deltaTime_, step);
+    return false;
+  });
   scene_->RunAfterFrame();
   if (rendering_) {
-    for (auto& entry : systems_) entry.second->Render();
+    ForEachSystem([](System& system) {
+      system.Render();
+      return false;
+    });
   }
   routines_.ResumeEndOfFrame();
   scene_->DestroyMarked();
@@ -94,10 +100,16 @@ void Engine::RunPhysicsSteps() {
     time_.accumulator_ = std::max(0.0, time_.accumulator_ - step);
     time_.inPhysicsStep_ = true;
     scene_->RunPhysicsStep();
-    for (auto& entry : systems_) entry.second->SimulatePhysicsStep(step);
+    ForEachSystem([step](System& system) {
+      system.SimulatePhysicsStep(step);
+      return false;
+    });
     ++time_.physicsStepCount_;
     time_.physicsTime_ += step;
-    for (auto& entry : systems_) entry.second->DispatchContacts();
+    ForEachSystem([](System& system) {
+      system.DispatchContacts();
+      return false;
+    });
     routines_.ResumePhysicsStep();
     time_.inPhysicsStep_ = false;
   }
@@ -117,12 +129,8 @@ void Engine::DeliverInput(const FrameInput& frame) {
     recorded_.focus = frame.focus;
     recorder_->Write(recorded_);
   }
-  // By index, over the systems there were when delivery began: a handler may add one.
-  const size_t systemCount = systems_.size();
   for (const InputEvent& event : frameEvents_) {
-    for (size_t i = 0; i < systemCount; ++i) {
-      if (systems_[i].second->DeliverInput(event)) break;
-    }
+    ForEachSystem([&event](System& system) { return system.DeliverInput(event); });
   }
 }
 
@@ -140,7 +148,10 @@ void Engine::FinishPendingLoad() {
 }
 
 void Engine::ReplaceScene(const std::string& name, int buildIndex) {
-  for (auto& entry : systems_) entry.second->OnSceneUnloading(*scene_);
+  ForEachSystem([this](System& system) {
+    system.OnSceneUnloading(*scene_);
+    return false;
+  });
   scene_->DestroyAll();
   scene_ = std::make_unique<Scene>(*this, name, buildIndex);
   if (sceneSource_) {
@@ -149,7 +160,10 @@ void Engine::ReplaceScene(const std::string& name, int buildIndex) {
     for (SceneObject* root : roots) scene_->Attach(*root);
   }
   scenesLoaded_.push_back(name);
-  for (auto& entry : systems_) entry.second->OnSceneLoaded(*scene_);
+  ForEachSystem([this](System& system) {
+    system.OnSceneLoaded(*scene_);
+    return false;
+  });
 }
 
 }  // namespace engine

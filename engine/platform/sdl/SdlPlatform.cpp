@@ -2,12 +2,23 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string_view>
 
 namespace engine {
 
+namespace {
+// A video driver named in the environment that draws on a screen of its own (a console
+// framebuffer, say) needs no display variable; the offscreen and dummy drivers show nothing.
+bool ChoosesAScreenDriver(const char* driver) {
+  if (!driver || !*driver) return false;
+  const std::string_view name(driver);
+  return name != "offscreen" && name != "dummy";
+}
+}  // namespace
+
 std::unique_ptr<SdlPlatform> SdlPlatform::Open(const WindowOptions& options, std::string* error) {
   if (!options.offscreen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
-      !std::getenv("SDL_VIDEODRIVER")) {
+      !ChoosesAScreenDriver(std::getenv("SDL_VIDEODRIVER"))) {
     // Without a display the window system would fall back to an invisible window.
     if (error) *error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
     return nullptr;

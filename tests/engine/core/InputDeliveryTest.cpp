@@ -77,7 +77,7 @@ TEST(InputDeliveryTest, AFramesEventsThenTheDevicesThenTheQueuedOnesReachTheSyst
   EXPECT_THAT(device.times, ElementsAre(0.25));  // the clock at the end of the frame
 }
 
-TEST(InputDeliveryTest, ASystemAddedDuringInputDeliveryJoinsOnTheNextPass) {
+TEST(InputDeliveryTest, SystemsAddedWhileAnEventIsDeliveredGetTheFramesNextEvent) {
   engine::Engine engine;
   std::vector<std::string> seen;
   auto& first = engine.AddSystem<RecordingSystem>("first", seen);
@@ -92,13 +92,11 @@ TEST(InputDeliveryTest, ASystemAddedDuringInputDeliveryJoinsOnTheNextPass) {
   frame.events.push_back(InputEvent::KeyEvent(InputType::KeyDown, Key::A));
   frame.events.push_back(InputEvent::KeyEvent(InputType::KeyUp, Key::A));
   engine.Tick(frame);
-  EXPECT_THAT(seen, ElementsAre("first: keydown A", "first: keyup A"));
-
-  seen.clear();
-  frame.events.resize(1);
-  engine.Tick(frame);
-  ASSERT_EQ(seen.size(), 17u);
-  EXPECT_EQ(seen[1], "late0: keydown A");
+  ASSERT_EQ(seen.size(), 18u);
+  EXPECT_EQ(seen[0], "first: keydown A");
+  EXPECT_EQ(seen[1], "first: keyup A");
+  EXPECT_EQ(seen[2], "late0: keyup A");
+  EXPECT_EQ(seen[17], "late15: keyup A");
 }
 
 TEST(InputDeliveryTest, AFrameSetsTheScreenSizeAndTheFocusItReports) {
