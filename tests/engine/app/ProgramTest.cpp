@@ -348,8 +348,9 @@ TEST_F(ProgramTest, ModulesGetScriptedInputAndFillTheReportSections) {
     if (line.get<std::string>().starts_with("info: probe:")) probes.push_back(line);
   }
   // At 60 fps, 0.05 s is due in frame 3 and 0.1 s in frame 6, in script order, the key
-  // between the pointer events; the up stays where its pointer was dragged to. The click of a button path goes to the UI toolkit, which takes
-  // it (and says that no such button exists).
+  // between the pointer events; the up stays where its pointer was dragged to. The click of
+  // a button path goes to the UI toolkit, which takes it (and says that no such button
+  // exists).
   EXPECT_THAT(probes, ElementsAre("info: probe: frame 1 action 0 id 0 at 360,900 target ''",
                                   "info: probe: frame 3 action 2 id 0 at 420.5,900 target ''",
                                   "info: probe: frame 3 action 4 id 0 at 0,0 target ''",
