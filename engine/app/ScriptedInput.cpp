@@ -172,8 +172,12 @@ ScriptedInput ScriptedInput::Parse(std::string_view file, std::string_view text)
 void ScriptedInput::ReadFrame(FrameInput& frame) {
   // The same sum, in the same types, as the engine's unscaled clock.
   clock_ += static_cast<double>(frame.step());
-  while (next_ < events_.size() && events_[next_].time <= clock_ + kDueEpsilon) {
-    frame.events.push_back(events_[next_]);
+  TakeDue(clock_, frame.events);
+}
+
+void ScriptedInput::TakeDue(double unscaledTime, std::vector<InputEvent>& out) {
+  while (next_ < events_.size() && events_[next_].time <= unscaledTime + kDueEpsilon) {
+    out.push_back(events_[next_]);
     ++next_;
   }
 }

@@ -48,6 +48,9 @@ class ScriptedInput : public FrameReader {
   // Appends to the frame, in script order, every event not yet given whose time is at most
   // the clock at the end of the frame.
   void ReadFrame(FrameInput& frame) override;
+  // Appends, in script order, every event not yet given whose time is at most
+  // `unscaledTime` (seconds since start).
+  void TakeDue(double unscaledTime, std::vector<InputEvent>& out);
   bool atEnd() const override { return next_ >= events_.size(); }
 
   // Each event's `time` is when it is due.
