@@ -205,8 +205,11 @@ World3D::World3D(Engine& engine, ContactLedger& ledger)
   world_->getSolverInfo().m_numIterations = PhysicsSettings::kDefaultSolverIterations;
   // Penetration is resolved by moving bodies apart, never by giving them speed: a body
   // pushed out of a surface would otherwise leave it upwards (a rider measured airborne).
+  // Most of a penetration goes in one step: a rider landing from a jump sinks into the snow
+  // for a frame or two, not for a third of a second.
   world_->getSolverInfo().m_splitImpulse = 1;
   world_->getSolverInfo().m_splitImpulsePenetrationThreshold = 0.0f;
+  world_->getSolverInfo().m_erp2 = 0.8f;
   btRigidBody::btRigidBodyConstructionInfo fixed(0.0f, nullptr, &fixedShape_);
   fixedBody_ = std::make_unique<btRigidBody>(fixed);
   colliders_.reserve(512);
