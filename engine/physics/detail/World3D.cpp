@@ -194,8 +194,10 @@ World3D::World3D(Engine& engine, ContactLedger& ledger)
   sphereBox_ = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
   boxSphere_ = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
   boxSphere_->m_swapped = true;
-  dispatcher_->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, sphereBox_.get());
-  dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, boxSphere_.get());
+  dispatcher_->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE,
+                                           sphereBox_.get());
+  dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
+                                           boxSphere_.get());
   // Static objects are asleep and keep their boxes; moved ones are updated one by one.
   world_->setForceUpdateAllAabbs(false);
   // No swept boxes: nothing uses continuous collision, and larger boxes only mean more

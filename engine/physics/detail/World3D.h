@@ -99,7 +99,7 @@ struct BodyState {
   uint32_t id = 0;
   bool registered = false;
   bool inWorld = false;
-  bool dirty = true;  // colliders, mass or kind changed: rebuilt at the next step
+  bool dirty = true;     // colliders, mass or kind changed: rebuilt at the next step
   bool reposed = false;  // only attached colliders moved: their places updated in the world
   TargetMotionState motion;
   btEmptyShape empty;

@@ -136,8 +136,8 @@ TEST_F(PlayerMotionTest, TheSameFingerPathAtAnyTouchRateGivesTheSameRide) {
   for (int rate : {30, 120, 240}) {
     const glm::vec3 end = ride(rate);
     EXPECT_LE(glm::length(end - at60), 0.01f * travelled)
-        << rate << " events a second end at (" << end.x << ", " << end.y << "), 60 at ("
-        << at60.x << ", " << at60.y << ")";
+        << rate << " events a second end at (" << end.x << ", " << end.y << "), 60 at (" << at60.x
+        << ", " << at60.y << ")";
   }
 }
 
