@@ -41,6 +41,8 @@ struct ProgramOptions {
   std::optional<uint64_t> seed;  // empty: the engine's default seed
   bool autopilot = false;
   std::filesystem::path screenshot;  // empty: none
+  // The scene's share of the window's size per axis, fixed; empty: dynamic (the default).
+  std::optional<float> renderScale;
 
   // Frames to run before stopping: --frames, --seconds at this frame rate, or the default.
   uint64_t StopFrame() const;

@@ -16,6 +16,10 @@ constexpr float kStepUp = 0.05f;
 constexpr float kHeadroom = 0.8f;
 constexpr float kSmoothing = 0.15f;
 constexpr float kLowestFixed = 0.25f;
+// A lower scale must make frames at least this much faster than full scale to be kept.
+constexpr float kWorthwhile = 0.9f;
+constexpr int kFirstHold = 1200;  // frames: 20 s at 60 per second
+constexpr int kLongestHold = 1 << 20;
 
 }  // namespace
 
@@ -29,24 +33,37 @@ void DynamicResolution::Configure(const RenderScaleSettings& settings) {
   scale_ = settings_.fixed > 0.0f ? std::clamp(settings_.fixed, kLowestFixed, 1.0f) : 1.0f;
   average_ = 0.0f;
   frames_ = 0;
+  fullAverage_ = 0.0f;
+  hold_ = 0;
+  nextHold_ = kFirstHold;
+}
+
+void DynamicResolution::SetScale(float scale) {
+  if (scale == scale_) return;
+  scale_ = scale;
+  frames_ = 0;
 }
 
 float DynamicResolution::Update(float frameSeconds) {
   if (settings_.fixed > 0.0f) return scale_;
+  if (hold_ > 0) --hold_;
   if (!(frameSeconds > 0.0f) || frameSeconds > kHitchSeconds) return scale_;
   average_ = frames_ == 0 ? frameSeconds : average_ + kSmoothing * (frameSeconds - average_);
   if (++frames_ < kSettleFrames) return scale_;
 
-  const float budget = std::max(settings_.frameBudget, 1e-4f);
-  float next = scale_;
-  if (average_ > budget) {
-    next = std::max(settings_.minimum, scale_ * std::sqrt(budget / average_));
-  } else if (average_ < kHeadroom * budget) {
-    next = std::min(1.0f, scale_ + kStepUp);
+  if (scale_ >= 1.0f) fullAverage_ = average_;
+  if (scale_ < 1.0f && fullAverage_ > 0.0f && average_ > kWorthwhile * fullAverage_) {
+    // No faster than full scale: back up, and wait before trying again.
+    SetScale(1.0f);
+    hold_ = nextHold_;
+    nextHold_ = std::min(nextHold_ * 2, kLongestHold);
+    return scale_;
   }
-  if (next != scale_) {
-    scale_ = next;
-    frames_ = 0;
+  const float budget = std::max(settings_.frameBudget, 1e-4f);
+  if (average_ > budget && hold_ == 0) {
+    SetScale(std::max(settings_.minimum, scale_ * std::sqrt(budget / average_)));
+  } else if (average_ < kHeadroom * budget) {
+    SetScale(std::min(1.0f, scale_ + kStepUp));
   }
   return scale_;
 }

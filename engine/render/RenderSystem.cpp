@@ -637,9 +637,15 @@ void RenderSystem::AddSprites() {
   }
 
   // Draw lists: one batch per run of quads with the same image. Flat-colour quads join
-  // any run, marked by a u below zero that tells the shader not to sample.
+  // any run, marked by a u below zero that tells the shader not to sample. Quads with no
+  // alpha at any corner blend to nothing and are left out: a clear panel over the whole
+  // screen would cost as many pixels as the scene.
   auto addList = [&](const DrawList& list, std::vector<SpriteBatch>& batches) {
     for (const Quad& quad : list.quads()) {
+      if (quad.corners[0].color.a <= 0.0f && quad.corners[1].color.a <= 0.0f &&
+          quad.corners[2].color.a <= 0.0f && quad.corners[3].color.a <= 0.0f) {
+        continue;
+      }
       const bool flat = quad.image == nullptr;
       if (batches.empty() || batches.back().firstQuad + batches.back().quadCount != quadCount() ||
           (!flat && batches.back().image && batches.back().image != quad.image)) {
@@ -658,6 +664,7 @@ void RenderSystem::AddSprites() {
     for (const DrawList* list : worldLists_) addList(*list, f.worldBatches);
   }
   for (const DrawList* list : screenLists_) addList(*list, f.screenBatches);
+
 }
 
 void RenderSystem::Finish() {

@@ -111,6 +111,14 @@ bool GlRenderer::BuildPrograms(std::string& error) {
   sky_.id = BuildProgram(api_, "sky", "", kSkyVertexShader, kSkyFragmentShader, error);
   if (!sky_.id) return false;
   SharedLocations(sky_.id, sky_.shared);
+
+  stretch_.id = BuildProgram(api_, "stretch", "", kStretchVertexShader, kStretchFragmentShader,
+                             error);
+  if (!stretch_.id) return false;
+  stretch_.extent = glGetUniformLocation(stretch_.id, "uExtent");
+  stretch_.scene = glGetUniformLocation(stretch_.id, "uScene");
+  glUseProgram(stretch_.id);
+  glUniform1i(stretch_.scene, 0);
   glUseProgram(0);
   return true;
 }
@@ -154,7 +162,7 @@ bool GlRenderer::Init(GraphicsApi api, std::string& error) {
 
 void GlRenderer::Release() {
   ReleaseTargets();
-  for (GLuint* program : {&meshes_[0].id, &meshes_[1].id, &sky_.id, &quads_[0][0].id,
+  for (GLuint* program : {&meshes_[0].id, &meshes_[1].id, &sky_.id, &stretch_.id, &quads_[0][0].id,
                           &quads_[0][1].id, &quads_[1][0].id, &quads_[1][1].id}) {
     if (*program) glDeleteProgram(*program);
     *program = 0;
@@ -336,15 +344,20 @@ bool GlRenderer::EnsureTargets(glm::ivec2 size, int samples) {
   targetSize_ = size;
   targetSamples_ = samples;
 
-  glGenRenderbuffers(1, &frameColor_);
-  glBindRenderbuffer(GL_RENDERBUFFER, frameColor_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+  glGenTextures(1, &frameColor_);
+  glBindTexture(GL_TEXTURE_2D, frameColor_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
   glGenRenderbuffers(1, &frameDepth_);
   glBindRenderbuffer(GL_RENDERBUFFER, frameDepth_);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
   glGenFramebuffers(1, &frameFramebuffer_);
   glBindFramebuffer(GL_FRAMEBUFFER, frameFramebuffer_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frameColor_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frameColor_, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frameDepth_);
   bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 
@@ -376,7 +389,9 @@ void GlRenderer::ReleaseTargets() {
     if (*framebuffer) glDeleteFramebuffers(1, framebuffer);
     *framebuffer = 0;
   }
-  for (GLuint* buffer : {&frameColor_, &frameDepth_, &msaaColor_, &msaaDepth_}) {
+  if (frameColor_) glDeleteTextures(1, &frameColor_);
+  frameColor_ = 0;
+  for (GLuint* buffer : {&frameDepth_, &msaaColor_, &msaaDepth_}) {
     if (*buffer) glDeleteRenderbuffers(1, buffer);
     *buffer = 0;
   }
@@ -598,11 +613,17 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
       glBlitFramebuffer(0, 0, scene.x, scene.y, 0, 0, scene.x, scene.y, GL_COLOR_BUFFER_BIT,
                         GL_NEAREST);
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFramebuffer_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, scene.x, scene.y, 0, 0, window.x, window.y, GL_COLOR_BUFFER_BIT,
-                      scene == window ? GL_NEAREST : GL_LINEAR);
+    // A rectangle that samples the scene, filtered.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, window.x, window.y);
+    glUseProgram(stretch_.id);
+    glUniform2f(stretch_.extent, static_cast<float>(scene.x) / static_cast<float>(targetSize_.x),
+                static_cast<float>(scene.y) / static_cast<float>(targetSize_.y));
+    glBindTexture(GL_TEXTURE_2D, frameColor_);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
     ++stats.drawCalls;
   }
   glViewport(0, 0, window.x, window.y);

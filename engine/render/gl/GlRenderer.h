@@ -83,6 +83,10 @@ class GlRenderer {
     GLuint id = 0;
     SharedUniforms shared;
   };
+  struct StretchProgram {
+    GLuint id = 0;
+    GLint extent = -1, scene = -1;
+  };
   struct QuadProgram {
     GLuint id = 0;
     SharedUniforms shared;
@@ -133,6 +137,7 @@ class GlRenderer {
   bool ready_ = false;
   MeshProgram meshes_[2];  // by whether textured
   SkyProgram sky_;
+  StretchProgram stretch_;
   QuadProgram quads_[2][2];  // by whether fogged (world quads), then whether textured
   GLuint emptyVao_ = 0;
   GLuint white_ = 0;
@@ -162,7 +167,7 @@ class GlRenderer {
   glm::ivec2 targetSize_{0, 0};
   int targetSamples_ = 0;
   GLuint frameFramebuffer_ = 0;
-  GLuint frameColor_ = 0;
+  GLuint frameColor_ = 0;  // a texture, sampled when stretched over the window
   GLuint frameDepth_ = 0;
   GLuint msaaFramebuffer_ = 0;
   GLuint msaaColor_ = 0;
