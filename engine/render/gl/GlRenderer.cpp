@@ -283,25 +283,37 @@ const GpuMesh* GlRenderer::Resolve(const MeshDraw& draw, Log& log) {
 
 GLuint GlRenderer::TextureFor(const Image* image, bool repeat) {
   if (!image) return white_;
-  const size_t bytes =
-      static_cast<size_t>(std::max(image->width, 0)) * std::max(image->height, 0) * 4;
+  const bool mask = image->channels == 1;
+  if (!mask && image->channels != 4) return white_;
+  const size_t bytes = static_cast<size_t>(std::max(image->width, 0)) *
+                       std::max(image->height, 0) * static_cast<size_t>(image->channels);
   if (bytes == 0 || image->pixels.size() != bytes) return white_;
 
   TextureEntry& entry = textures_[image];
   entry.lastUsed = frame_;
   if (entry.id && entry.version == image->version && entry.data == image->pixels.data() &&
-      entry.width == image->width && entry.height == image->height) {
+      entry.width == image->width && entry.height == image->height &&
+      entry.channels == image->channels) {
     return entry.id;
   }
   if (!entry.id) glGenTextures(1, &entry.id);
   glBindTexture(GL_TEXTURE_2D, entry.id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  if (entry.width == image->width && entry.height == image->height) {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image->width, image->height, GL_RGBA, GL_UNSIGNED_BYTE,
+  const GLenum format = mask ? GL_RED : GL_RGBA;
+  if (entry.width == image->width && entry.height == image->height &&
+      entry.channels == image->channels) {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image->width, image->height, format, GL_UNSIGNED_BYTE,
                     image->pixels.data());
   } else {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width, image->height, 0, GL_RGBA,
+    glTexImage2D(GL_TEXTURE_2D, 0, mask ? GL_R8 : GL_RGBA8, image->width, image->height, 0, format,
                  GL_UNSIGNED_BYTE, image->pixels.data());
+    // A coverage mask reads as white with the coverage for alpha.
+    const GLint swizzle[4] = {mask ? GL_ONE : GL_RED, mask ? GL_ONE : GL_GREEN,
+                              mask ? GL_ONE : GL_BLUE, mask ? GL_RED : GL_ALPHA};
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, swizzle[0]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, swizzle[1]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, swizzle[2]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, swizzle[3]);
   }
   const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -318,6 +330,7 @@ GLuint GlRenderer::TextureFor(const Image* image, bool repeat) {
   entry.data = image->pixels.data();
   entry.width = image->width;
   entry.height = image->height;
+  entry.channels = image->channels;
   return entry.id;
 }
 

@@ -109,6 +109,7 @@ class GlRenderer {
     const uint8_t* data = nullptr;
     int width = 0;
     int height = 0;
+    int channels = 0;
     uint64_t lastUsed = 0;
   };
 
