@@ -19,6 +19,10 @@ constexpr float kLowestFixed = 0.25f;
 // A lower scale must make frames at least this much faster than full scale to be kept.
 constexpr float kWorthwhile = 0.9f;
 constexpr int kFirstHold = 1200;  // frames: 20 s at 60 per second
+// The first full-scale figure waits out the start (first uploads, shader compiles).
+constexpr int kFirstSettleFrames = 60;
+// A lower scale is checked against full scale again after this many frames.
+constexpr int kRecheckFrames = 1800;
 constexpr int kLongestHold = 1 << 20;
 
 }  // namespace
@@ -49,9 +53,14 @@ float DynamicResolution::Update(float frameSeconds) {
   if (hold_ > 0) --hold_;
   if (!(frameSeconds > 0.0f) || frameSeconds > kHitchSeconds) return scale_;
   average_ = frames_ == 0 ? frameSeconds : average_ + kSmoothing * (frameSeconds - average_);
-  if (++frames_ < kSettleFrames) return scale_;
+  const bool firstAtFull = scale_ >= 1.0f && fullAverage_ == 0.0f;
+  if (++frames_ < (firstAtFull ? kFirstSettleFrames : kSettleFrames)) return scale_;
 
   if (scale_ >= 1.0f) fullAverage_ = average_;
+  if (scale_ < 1.0f && frames_ >= kRecheckFrames) {
+    SetScale(1.0f);  // what full scale costs now
+    return scale_;
+  }
   if (scale_ < 1.0f && fullAverage_ > 0.0f && average_ > kWorthwhile * fullAverage_) {
     // No faster than full scale: back up, and wait before trying again.
     SetScale(1.0f);

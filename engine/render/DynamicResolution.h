@@ -20,7 +20,8 @@ struct RenderScaleSettings {
 // a pass of its own; where that costs more than the pixels saved (a software rasteriser
 // pays for the stretch about what the whole scene costs), a lower scale is no faster. The
 // scale then goes back to 1 and stays there, trying lower again only after a wait that
-// doubles each time the try fails.
+// doubles each time the try fails. A lower scale that is kept is checked against full
+// scale again every half minute or so.
 class DynamicResolution {
  public:
   explicit DynamicResolution(const RenderScaleSettings& settings = {});

@@ -40,10 +40,24 @@ TEST(DynamicResolutionTest, ALowerScaleThatIsNoFasterIsLeftForAWhile) {
   engine::DynamicResolution resolution({.minimum = 0.7f, .frameBudget = 0.005f});
   // Full scale draws straight into the window; any lower scale pays a stretch pass.
   auto frameTime = [](float scale) { return scale >= 1.0f ? 0.008f : 0.012f; };
-  Ride(resolution, 60, frameTime);
+  Ride(resolution, 100, frameTime);
   EXPECT_FLOAT_EQ(resolution.scale(), 1.0f);
   // Held at full scale: a further try comes only after many frames.
   EXPECT_FLOAT_EQ(Ride(resolution, 600, frameTime), 1.0f);
+}
+
+TEST(DynamicResolutionTest, AKeptLowerScaleIsCheckedAgainstFullScaleAgain) {
+  engine::DynamicResolution resolution({.minimum = 0.7f, .frameBudget = 0.005f});
+  bool stretchIsDear = false;
+  auto frameTime = [&](float scale) {
+    if (scale >= 1.0f) return 0.008f;
+    return stretchIsDear ? 0.012f : 0.006f;
+  };
+  Ride(resolution, 200, frameTime);
+  EXPECT_FLOAT_EQ(resolution.scale(), 0.7f) << "faster, though still over the budget";
+  stretchIsDear = true;  // the machine changed under it
+  Ride(resolution, 2000, frameTime);
+  EXPECT_FLOAT_EQ(resolution.scale(), 1.0f);
 }
 
 TEST(DynamicResolutionTest, HitchesAndNonsenseTimesAreIgnored) {
