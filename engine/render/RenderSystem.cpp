@@ -520,7 +520,7 @@ void RenderSystem::AddShadows() {
     }
     if (!found) continue;
     const glm::vec3 point = c.center + travel * nearest;
-    // As the shadow pass of a sphere would shade it: fading as the caster rises away from
+    // As a sphere would shade what is under it: fading as the caster rises away from
     // the surface, weaker on surfaces turned from the light and under fog.
     const float fade = std::clamp(1.0f - (nearest - kShadowFadeStart * c.radius) /
                                              (kShadowFadeLength * c.radius),
