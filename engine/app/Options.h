@@ -40,6 +40,7 @@ struct ProgramOptions {
   std::string report;            // empty: none; "-": standard output
   std::optional<uint64_t> seed;  // empty: the engine's default seed
   bool autopilot = false;
+  bool verbose = false;              // information lines of the log on standard error too
   std::filesystem::path screenshot;  // empty: none
   // The scene's share of the window's size per axis, fixed; empty: dynamic (the default).
   std::optional<float> renderScale;
