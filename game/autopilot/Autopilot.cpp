@@ -238,9 +238,12 @@ void Autopilot::Race(double /*now*/, std::vector<engine::PointerEvent>& out) {
   for (const HazardObject& found : hazardObjects_) {
     const engine::SceneObject& object = found.hazard->object();
     if (!object.activeInHierarchy()) continue;
-    const glm::vec3 at = object.transform().position();
+    glm::vec3 at;
+    glm::quat rotation;
+    glm::vec3 scale;
+    object.transform().GetWorld(at, rotation, scale);
     const glm::vec2 at2{at.x, at.y};
-    const float radius = HazardRadius(found);
+    const float radius = HazardRadius(found, scale);
     const float reachable = kLookAhead + radius + kRiderRadius + kClearance + 1.0f;
     if (glm::length(at2 - position) > reachable) continue;
     hazards_.push_back({at2, radius});
@@ -288,8 +291,7 @@ void Autopilot::Race(double /*now*/, std::vector<engine::PointerEvent>& out) {
   out.push_back({engine::PointerAction::Drag, 0, {fingerX_, fingerStart_.y}, {}});
 }
 
-float Autopilot::HazardRadius(const HazardObject& found) {
-  const glm::vec3 scale = found.hazard->object().transform().lossyScale();
+float Autopilot::HazardRadius(const HazardObject& found, const glm::vec3& scale) {
   const float planarScale = std::max(std::abs(scale.x), std::abs(scale.y));
   if (found.capsule) return found.capsule->radius() * planarScale;
   if (found.sphere) return found.sphere->radius() * planarScale;

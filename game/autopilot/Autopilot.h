@@ -87,8 +87,8 @@ class Autopilot : public engine::System, public engine::InputSource {
     const engine::SphereCollider* sphere;
     const engine::BoxCollider* box;
   };
-  // Half the hazard's planar size, in world units.
-  static float HazardRadius(const HazardObject& found);
+  // Half the hazard's planar size, in world units, at its world scale.
+  static float HazardRadius(const HazardObject& found, const glm::vec3& scale);
 
   engine::Engine& engine_;
   Phase phase_ = Phase::WaitForStart;
