@@ -16,7 +16,10 @@ Outbox::Outbox(const std::filesystem::path& file) {
     db_ = nullptr;
     sqlite3_open(":memory:", &db_);
   }
-  sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+  // Like the store: an event survives a killed process without each append waiting for the
+  // disk during play; closing checkpoints the log, which syncs it.
+  sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
+               nullptr);
   sqlite3_exec(db_,
                "CREATE TABLE IF NOT EXISTS outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, "
                "service TEXT NOT NULL, event TEXT NOT NULL, level INTEGER, attempt INTEGER, "
