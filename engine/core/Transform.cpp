@@ -25,9 +25,7 @@ void Transform::ComposeWorld(glm::vec3& position, glm::quat& rotation, glm::vec3
     return;
   }
   p->ComposeWorld(position, rotation, scale);
-  position = position + rotation * (scale * localPosition_);
-  rotation = glm::normalize(rotation * localRotation_);
-  scale = scale * localScale_;
+  ApplyLocal(position, rotation, scale);
 }
 
 glm::vec3 Transform::position() const {

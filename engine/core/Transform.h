@@ -28,6 +28,13 @@ class Transform {
   void GetWorld(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const {
     ComposeWorld(position, rotation, scale);
   }
+  // The same from the parent's world values, for callers that visit many siblings: given
+  // the parent's GetWorld, it turns them into this object's.
+  void ApplyLocal(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const {
+    position = position + rotation * (scale * localPosition_);
+    rotation = glm::normalize(rotation * localRotation_);
+    scale = scale * localScale_;
+  }
   void SetPosition(const glm::vec3& position);
   void SetRotation(const glm::quat& rotation);
   void SetPositionAndRotation(const glm::vec3& position, const glm::quat& rotation);

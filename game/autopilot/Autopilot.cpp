@@ -235,13 +235,29 @@ void Autopilot::Race(double /*now*/, std::vector<engine::PointerEvent>& out) {
   // Only hazards that some heading's look-ahead can come near weigh in the choice; the
   // others would add nothing to any heading's cost.
   hazards_.clear();
+  // Hazards are mostly siblings: their parent's world pose is composed once, not per hazard.
+  const engine::SceneObject* lastParent = nullptr;
+  glm::vec3 parentPosition{0.0f};
+  glm::quat parentRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 parentScale{1.0f};
   for (const HazardObject& found : hazardObjects_) {
     const engine::SceneObject& object = found.hazard->object();
     if (!object.activeInHierarchy()) continue;
     glm::vec3 at;
     glm::quat rotation;
     glm::vec3 scale;
-    object.transform().GetWorld(at, rotation, scale);
+    if (const engine::SceneObject* parent = object.parent()) {
+      if (parent != lastParent) {
+        parent->transform().GetWorld(parentPosition, parentRotation, parentScale);
+        lastParent = parent;
+      }
+      at = parentPosition;
+      rotation = parentRotation;
+      scale = parentScale;
+      object.transform().ApplyLocal(at, rotation, scale);
+    } else {
+      object.transform().GetWorld(at, rotation, scale);
+    }
     const glm::vec2 at2{at.x, at.y};
     const float radius = HazardRadius(found, scale);
     const float reachable = kLookAhead + radius + kRiderRadius + kClearance + 1.0f;
