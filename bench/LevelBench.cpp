@@ -118,11 +118,13 @@ void RemoveStore(const fs::path& save) {
 void PrintStacks() {
   std::vector<std::pair<uint64_t, Stack>> sorted;
   for (const auto& [stack, count] : *stacks) sorted.emplace_back(count, stack);
-  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::sort(sorted.begin(), sorted.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
   for (const auto& [count, stack] : sorted) {
     std::printf("%llu allocations at:\n", static_cast<unsigned long long>(count));
     char** names = backtrace_symbols(stack.data(), static_cast<int>(stack.size()));
-    for (size_t i = 0; i < std::min<size_t>(stack.size(), 5); ++i) std::printf("    %s\n", names ? names[i] : "?");
+    for (size_t i = 0; i < std::min<size_t>(stack.size(), 5); ++i)
+      std::printf("    %s\n", names ? names[i] : "?");
     std::free(names);
   }
 }
@@ -154,9 +156,8 @@ int main(int argc, char** argv) {
   bench::SetAllocationHook(RecordStack);
 
   engine::Program program = fallline::GameProgram();
-  program.modules.push_back([](engine::Engine& engine, engine::TypeRegistry&) {
-    engine.AddSystem<FrameMeter>(engine);
-  });
+  program.modules.push_back(
+      [](engine::Engine& engine, engine::TypeRegistry&) { engine.AddSystem<FrameMeter>(engine); });
   std::vector<std::unique_ptr<MeteredPilot>> pilots;
   program.autopilot = [&pilots](engine::Engine& engine) {
     fallline::Autopilot& pilot = engine.AddSystem<fallline::Autopilot>(engine);
@@ -179,11 +180,11 @@ int main(int argc, char** argv) {
     RemoveStore(save);
     std::ostringstream out, err;
     const Clock::time_point start = Clock::now();
-    const int code = engine::RunProgram(
-        {"--headless", "--content", content, "--save", save.string(), "--scene", "Test Level",
-         "--autopilot", "--seconds", seconds, "--store", fmt::format("currentlevel={}", level - 1),
-         "--report", "-"},
-        program, out, err);
+    const int code =
+        engine::RunProgram({"--headless", "--content", content, "--save", save.string(), "--scene",
+                            "Test Level", "--autopilot", "--seconds", seconds, "--store",
+                            fmt::format("currentlevel={}", level - 1), "--report", "-"},
+                           program, out, err);
     const Clock::time_point end = Clock::now();
     inWindow = false;
     RemoveStore(save);

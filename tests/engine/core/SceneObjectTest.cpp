@@ -64,7 +64,11 @@ TEST_F(SceneObjectTest, TheHierarchyVersionChangesExactlyWhenWhatFindSeesCanChan
   const std::vector<Case> cases = {
       {"deactivating", [&] { a.SetActive(false); }, false},
       {"activating", [&] { a.SetActive(true); }, false},
-      {"moving", [&] { c.transform().SetPosition({1, 2, 3}); }, false},
+      {"moving",
+       [&] {
+         c.transform().SetPosition({1, 2, 3});
+       },
+       false},
       {"spawning", [&] { scene.Spawn("d", root); }, true},
       {"adding a component", [&] { c.AddComponent<Silent>(); }, true},
       {"reparenting", [&] { c.SetParent(&a); }, true},
