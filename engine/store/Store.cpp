@@ -180,7 +180,7 @@ Check Connect(const std::string& name, bool inMemory, Connection& connection, Lo
   rc = Query(db, "PRAGMA journal_mode = WAL", [&](auto* s) { mode = ColumnText(s, 0); });
   if (rc != SQLITE_OK) return SqliteFailure(db, rc, "switching to write-ahead logging");
   if (mode != "wal") {
-    // The rollback journal needs FULL sync to survive a kill: each commit waits for the disk.
+    // The rollback journal keeps FULL sync: with less, a power loss could damage the file.
     log.Warning("store {}: write-ahead logging unavailable, using journal mode {}", name, mode);
   }
   rc = sqlite3_exec(db, mode == "wal" ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL",
