@@ -82,6 +82,8 @@ void RunWindowed(Engine& engine, Presentation& presentation, const ProgramOption
   float step = 1.0f / 60.0f;
   for (uint64_t frame = 0; frame < stopFrame && !presentation.quitRequested(); ++frame) {
     engine.Tick(step);
+    // The player may not come back: what was written so far goes to the disk now.
+    if (presentation.TakeFocusLost() && engine.store()) engine.store()->Flush();
     const Clock::time_point now = Clock::now();
     step = std::chrono::duration<float>(now - last).count();
     last = now;

@@ -88,6 +88,10 @@ bool Presentation::hasWindow() const {
 bool Presentation::canRender() const {
   return window_ != nullptr;
 }
+bool Presentation::TakeFocusLost() {
+  return window_ && window_->TakeFocusLost();
+}
+
 bool Presentation::quitRequested() const {
   return window_ && window_->quitRequested();
 }

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/Engine.h"
 
@@ -26,6 +27,7 @@ struct Window::Impl {
   GraphicsApi api = GraphicsApi::OpenGL33;
   bool offscreen = false;
   bool quit = false;
+  bool focusLost = false;  // since the last TakeFocusLost
   glm::ivec2 windowSize{1, 1};
   glm::ivec2 drawableSize{1, 1};
   bool mouseDown = false;
@@ -95,6 +97,7 @@ struct Window::Impl {
           UpdateSizes();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           ReleaseAll(out);
+          focusLost = true;
         } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           quit = true;
         }
@@ -232,6 +235,10 @@ Window::~Window() {
 void Window::Poll(double /*unscaledTime*/, std::vector<PointerEvent>& out) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) impl_->Handle(event, out);
+}
+
+bool Window::TakeFocusLost() {
+  return std::exchange(impl_->focusLost, false);
 }
 
 bool Window::quitRequested() const {

@@ -275,7 +275,7 @@ TEST_F(StoreTest, KeepsEveryReportedWriteWhenTheWriterIsKilled) {
 
   std::map<std::string, int32_t> reported;
   // Several rounds so the kill lands at different points, each on the store the last one left.
-  for (int killAfter : {1, 60, 400}) {
+  for (int killAfter : {1, 7, 60, 400, 3000}) {
     SCOPED_TRACE(fmt::format("killed after {} writes", killAfter));
     const std::string prefix = fmt::format("round{}-", killAfter);
     int fds[2];
