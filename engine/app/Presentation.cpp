@@ -44,6 +44,7 @@ Presentation::Presentation(Engine& engine, Mode mode) : engine_(engine) {
   render.AddScreenList(&ui.screenList());
 
   if (mode == Mode::None) return;
+#if !defined(__EMSCRIPTEN__)
   if (mode == Mode::Window && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
       !std::getenv("SDL_VIDEODRIVER")) {
     // Without a display the window system would fall back to an invisible window.
@@ -51,6 +52,7 @@ Presentation::Presentation(Engine& engine, Mode mode) : engine_(engine) {
     return;
   }
   if (mode == Mode::Offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+#endif
   WindowOptions options;
   options.offscreen = mode == Mode::Offscreen;
   std::string error;
