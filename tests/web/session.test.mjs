@@ -222,3 +222,27 @@ test('a session in the browser: menu, level, crash, finish, next, reload', async
     assert.deepEqual(menu.store, before);
   });
 });
+
+test('a browser without WebGL2 says so instead of starting', async () => {
+  const plain = await puppeteer.launch({
+    executablePath: findChromium(),
+    headless: true,
+    args: ['--disable-webgl2', ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [])],
+  });
+  try {
+    const tab = await plain.newPage();
+    await tab.goto(url + 'fallline.html');
+    await tab.waitForFunction(() => !document.getElementById('message').hidden &&
+      /WebGL2/.test(document.getElementById('message').textContent), { timeout: 20000 });
+    await sleep(1000);
+    const shown = await tab.evaluate(() => ({
+      message: !document.getElementById('message').hidden,
+      // The program never started: it has no run to report.
+      report: typeof Module !== 'undefined' && Module.calledRun ? UTF8ToString(Module._fallline_web_report()) : '',
+    }));
+    assert.deepEqual(shown, { message: true, report: '' });
+  } finally {
+    await plain.close();
+  }
+});
+

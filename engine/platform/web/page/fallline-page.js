@@ -8,7 +8,9 @@
   const stage = document.getElementById('stage');
   const message = document.getElementById('message');
 
+  let stopped = false;  // a message that the game cannot run stays up
   function say(text) {
+    stopped = true;
     message.textContent = text;
     message.hidden = false;
   }
@@ -151,7 +153,7 @@
   });
   Module.onRuntimeInitialized = () => {
     runtimeStarted = true;
-    message.hidden = true;
+    if (!stopped) message.hidden = true;
   };
 
   // Page address options: ?autopilot lets the built-in player ride, ?seed=N seeds the run.
