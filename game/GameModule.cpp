@@ -82,8 +82,14 @@ engine::ReportValue GameSection(engine::Engine& engine) {
     game.Set("rider", std::move(rider));
   }
   if (controller && controller->taskManager) {
+    // A pure read. Once finished, the tracker's array holds what the attempt was scored and
+    // saved with, while the lines may still count (the rider rides on past the line).
+    const Managers::TaskManager& tracker = *controller->taskManager;
+    const std::vector<Data::LevelTask> current =
+        controller->state() == Managers::GameManager::State::Finished ? tracker.levelTasks()
+                                                                      : tracker.CurrentTasks();
     engine::ReportValue tasks = engine::ReportValue::MakeArray();
-    for (const Data::LevelTask& task : controller->taskManager->RetreiveTasks()) {
+    for (const Data::LevelTask& task : current) {
       tasks.Append(engine::ReportValue()
                        .Set("taskType", Data::ToString(task.taskType))
                        .Set("value", task.value)

@@ -1,6 +1,6 @@
 // check_levels: rides every level of the pack with the autopilot, headless and in-process,
 // and prints one line per level and a summary. Exits 0 when every level was finished, 1 when
-// one was not, 2 for bad usage or an unreadable pack.
+// one was not, 2 for bad usage, an unreadable pack or content the program refuses.
 
 #include <unistd.h>
 
@@ -31,8 +31,9 @@ constexpr const char* kSeconds = "180";  // simulated seconds each level may tak
 
 struct LevelResult {
   bool finished = false;
-  std::string reason;      // why it was not finished
-  std::string race = "-";  // seconds, or "-" without a game section
+  bool badContent = false;  // the program refused the content: no level can be ridden
+  std::string reason;       // why it was not finished
+  std::string race = "-";   // seconds, or "-" without a game section
   std::string checkpoints = "-";
   std::string tasks = "-";  // completed/total
   int64_t crashes = 0;
@@ -161,6 +162,11 @@ LevelResult CheckLevel(const engine::Program& program, const fs::path& content, 
     const std::string line = FirstLine(err.str());
     result.reason = line.empty() ? fmt::format("the run failed (exit {})", status)
                                  : fmt::format("the run failed (exit {}): {}", status, line);
+    // Exit 2 is bad content (or a bad option), the same for every level: its line says it all.
+    if (status == 2 && !line.empty()) {
+      result.badContent = true;
+      result.reason = line;
+    }
     return result;
   }
   return ReadReport(out.str(), index);
@@ -216,6 +222,10 @@ int main(int argc, char** argv) {
   std::vector<size_t> failed;
   for (size_t number = first; number <= last; ++number) {
     const LevelResult result = CheckLevel(program, content, number - 1, screenshotOption);
+    if (result.badContent) {
+      std::cerr << "check_levels: " << result.reason << '\n';
+      return 2;
+    }
     const std::string verdict =
         result.finished ? "finished" : fmt::format("NOT finished: {}", result.reason);
     std::cout << fmt::format("level {:2}  {}  race {}  checkpoints {}  tasks {}  crashes {}\n",

@@ -15,6 +15,7 @@ AdMediationInitializer::InitEndHandler() {
 
 void AdMediationInitializer::OnCreate() {
   ServiceHub& hub = engine().RequireSystem<ServiceHub>();
+  if (!hub.MayStartServices()) return;
   hub.AdMediationAddInitEndHandler(InitEndHandler());
   hub.AdMediationInitialize(std::nullopt);
 }

@@ -13,7 +13,8 @@ class AdMediationInitializer : public engine::Component {
   FALLLINE_COMPONENT(AdMediationInitializer)
 
  public:
-  // Made on first use and shared by every initializer; each creation registers it again.
+  // Made on first use and shared by every initializer; each creation in the scene that
+  // starts the services registers it again.
   static const std::shared_ptr<const ServiceHub::AdMediationHandler>& InitEndHandler();
 
   void OnCreate() override;

@@ -4,6 +4,8 @@
 #include "game/sdk/ServiceHub.h"
 
 void AnalyticsInitializer::OnCreate() {
-  engine().RequireSystem<Tarnwick::SDK::ServiceHub>().AnalyticsInitialize();
+  Tarnwick::SDK::ServiceHub& hub = engine().RequireSystem<Tarnwick::SDK::ServiceHub>();
+  if (!hub.MayStartServices()) return;
+  hub.AnalyticsInitialize();
   if (_analyticsObject) scene().Instantiate(*_analyticsObject, &object());
 }

@@ -7,6 +7,7 @@
 namespace Tarnwick::SDK {
 
 void AttributionInitializer::OnStart() {
+  if (!engine().RequireSystem<ServiceHub>().MayStartServices()) return;
   // Every build of the game, the desktop development build included, counts as the
   // Android build for attribution, so the iOS token is never read.
   InitAttribution(_androidToken);

@@ -6,7 +6,8 @@
 namespace Tarnwick::SDK {
 
 void OrrinInitializer::OnStart() {
-  engine().RequireSystem<ServiceHub>().PublisherGameStart();
+  ServiceHub& hub = engine().RequireSystem<ServiceHub>();
+  if (hub.MayStartServices()) hub.PublisherGameStart();
 }
 
 }  // namespace Tarnwick::SDK

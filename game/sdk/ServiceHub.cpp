@@ -78,6 +78,16 @@ ServiceHub::ServiceHub(engine::Engine& engine)
 
 ServiceHub::~ServiceHub() = default;
 
+bool ServiceHub::MayStartServices() {
+  if (startUpOver_) return false;
+  startedInThisScene_ = true;
+  return true;
+}
+
+void ServiceHub::OnSceneUnloading(engine::Scene& /*scene*/) {
+  if (startedInThisScene_) startUpOver_ = true;
+}
+
 void ServiceHub::Record(ServiceEvent event, bool analytics) {
   if (analytics) {
     outbox_->Append(event);

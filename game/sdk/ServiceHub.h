@@ -96,11 +96,18 @@ class Outbox {
 };
 
 // The stand-ins of the five outside services. Each records what it is called with; the
-// two analytics services also post their events to the outbox.
+// two analytics services also post their events to the outbox. The services run for the
+// whole program: they are started once, by the start-up components of the first scene that
+// holds any.
 class ServiceHub : public engine::System {
  public:
   explicit ServiceHub(engine::Engine& engine);
   ~ServiceHub() override;
+
+  // Asked by each start-up component before it acts: true in the first scene whose
+  // components start services (for every one of them), false in every later scene.
+  bool MayStartServices();
+  void OnSceneUnloading(engine::Scene& scene) override;
 
   // Publisher's analytics service.
   void PublisherGameStart();
@@ -143,6 +150,8 @@ class ServiceHub : public engine::System {
   void Record(ServiceEvent event, bool analytics);
 
   engine::Engine& engine_;
+  bool startedInThisScene_ = false;
+  bool startUpOver_ = false;  // the scene that started the services has gone
   std::unique_ptr<Outbox> outbox_;
   std::vector<ServiceEvent> analytics_;
   std::vector<ServiceEvent> calls_;

@@ -6,7 +6,8 @@
 namespace Tarnwick::SDK {
 
 void SocialInitializer::OnCreate() {
-  engine().RequireSystem<ServiceHub>().SocialInitialize();
+  ServiceHub& hub = engine().RequireSystem<ServiceHub>();
+  if (hub.MayStartServices()) hub.SocialInitialize();
 }
 
 }  // namespace Tarnwick::SDK

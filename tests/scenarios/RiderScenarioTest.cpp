@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -103,6 +104,22 @@ TEST_F(RiderScenarioTest, StraightDownTheFirstCourseCrossesTheFinishLine) {
   EXPECT_FALSE(report["game"]["rider"]["isDead"].get<bool>());
 }
 
+TEST_F(RiderScenarioTest, AfterTheFinishTheReportKeepsTheTasksTheAttemptWasScoredWith) {
+  // The rider rides on past the finish line and keeps jumping; the score stands.
+  const nlohmann::json justAfter = Run("31.5", nullptr, "straight_down.json");
+  FreshStore();
+  const nlohmann::json later = Run("45", nullptr, "straight_down.json");
+  for (const nlohmann::json* report : {&justAfter, &later}) {
+    const auto& game = (*report)["game"];
+    ASSERT_EQ(game["state"], "Finished");
+    ASSERT_EQ(game["tasks"].size(), 2u);
+    EXPECT_EQ(game["tasks"][0]["taskType"], "FinishTime");
+    EXPECT_EQ(game["tasks"][0]["value"], game["raceTime"]);
+  }
+  EXPECT_EQ(later["game"]["tasks"], justAfter["game"]["tasks"]);
+  EXPECT_EQ(later["store"], justAfter["store"]);
+}
+
 TEST_F(RiderScenarioTest, OnTheSecondCourseTheRiderCrashesAndTheLevelIsRebuiltInPlace) {
   const std::vector<std::string> secondLevel = {"--store", "currentlevel=1"};
   const nlohmann::json crashed = Run("18", nullptr, "straight_down.json", secondLevel);
@@ -130,6 +147,18 @@ TEST_F(RiderScenarioTest, OnTheSecondCourseTheRiderCrashesAndTheLevelIsRebuiltIn
       {"event": "GameStart"},
       {"event": "LevelStart", "level": 2, "attempt": 1},
       {"event": "LevelFail", "level": 2, "attempt": 1}])"));
+}
+
+TEST_F(RiderScenarioTest, ATapAfterTheFinishScreensTallyLeavesTheGameAtNormalSpeed) {
+  // The tally is over by 30 s; the script taps at 40 s, then goes home at 42 s.
+  const nlohmann::json tapped = Run("41", nullptr, "tap_after_the_tally.json");
+  EXPECT_EQ(tapped["game"]["state"], "Finished");
+  EXPECT_EQ(tapped["timeScale"], 1.0);
+
+  FreshStore();
+  const nlohmann::json home = Run("46", nullptr, "tap_after_the_tally.json");
+  EXPECT_EQ(home["scenesLoaded"], nlohmann::json({"Test Level", "Menu"}));
+  EXPECT_EQ(home["timeScale"], 1.0);
 }
 
 TEST_F(RiderScenarioTest, TheSameScriptGivesTheSameReportByteForByte) {
@@ -170,6 +199,7 @@ TEST_F(RiderScenarioTest, AWholeSessionFromTheMenuThroughACrashAFinishAndTheNext
   const nlohmann::json report = Run("60", nullptr, "crash_finish_next_menu.json");
   EXPECT_EQ(report["scenesLoaded"], nlohmann::json({"Menu", "Test Level", "Test Level", "Menu"}));
   EXPECT_EQ(report["scene"], "Menu");
+  EXPECT_EQ(report["timeScale"], 1.0);  // left from the paused start screen
   // Finishing stores the attempt number the scene was loaded with again.
   EXPECT_EQ(report["store"], nlohmann::json({{"currentlevel", 1},
                                              {"level0attempts", 1},
@@ -183,8 +213,14 @@ TEST_F(RiderScenarioTest, AWholeSessionFromTheMenuThroughACrashAFinishAndTheNext
       {"event": "LevelComplete", "level": 1, "attempt": 1},
       {"event": "Design", "id": "Level1:Task1", "value": 0.0},
       {"event": "Design", "id": "Level1:Task2", "value": 0.0},
-      {"event": "Design", "id": "Level1:Task3", "value": 0.0},
-      {"event": "GameStart"}])"));
+      {"event": "Design", "id": "Level1:Task3", "value": 0.0}])"));
+  // The services started with the first game scene and kept running.
+  const auto& log = report["log"];
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const nlohmann::json& line) {
+                            return line.get<std::string>().starts_with("info: Attribution started");
+                          }),
+            1);
 }
 
 TEST_F(RiderScenarioTest, TheAutopilotStartsFromTheMenu) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +51,10 @@ class LevelData : public engine::Asset {
   };
 
   std::vector<LevelTask> levelTasks;
+
+  // The start and finish screens show, and the finish screen credits, the level goal and
+  // this many tasks: a level may hold no more, since a task not shown is never completed.
+  static constexpr size_t kShownTasks = 2;
 
   static void Describe(engine::TypeBuilder<LevelData>& t) {
     t.Field("levelTasks", &LevelData::levelTasks);

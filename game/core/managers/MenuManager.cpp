@@ -74,6 +74,10 @@ std::string MenuManager::CheckContent() const {
   return {};
 }
 
+void MenuManager::OnCreate() {
+  engine().time().SetTimeScale(1.0f);
+}
+
 void MenuManager::OnStart() {
   GetCurrentLevelPackInfo();
   CreateUI();

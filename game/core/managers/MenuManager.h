@@ -73,6 +73,9 @@ class MenuManager : public engine::Component {
   // Closes the shade, waits `delay` seconds of real time and loads the game scene.
   engine::Routine GoToGame(float delay);
 
+  // The time scale is the engine's and outlives the game scene, which may leave it paused
+  // (start screen) or sped up (finish screen): the menu always runs at 1.
+  void OnCreate() override;
   void OnStart() override;
   void OnAfterFrame() override;
 

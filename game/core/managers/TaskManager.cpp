@@ -84,12 +84,22 @@ void TaskManager::ResetValue(Type type) {
     if (line && line->notificationType() == type) line->ResetValueInstantly();
 }
 
-std::vector<Data::LevelTask>& TaskManager::RetreiveTasks() {
-  const size_t lines = std::min(_levelTasks.size(), _taskNotifications.size());
+void TaskManager::CopyLineValues(std::vector<Data::LevelTask>& tasks) const {
+  const size_t lines = std::min(tasks.size(), _taskNotifications.size());
   for (size_t i = 0; i < lines; ++i) {
-    if (_taskNotifications[i]) _levelTasks[i].value = _taskNotifications[i]->GetValue();
+    if (_taskNotifications[i]) tasks[i].value = _taskNotifications[i]->GetValue();
   }
+}
+
+std::vector<Data::LevelTask>& TaskManager::RetreiveTasks() {
+  CopyLineValues(_levelTasks);
   return _levelTasks;
+}
+
+std::vector<Data::LevelTask> TaskManager::CurrentTasks() const {
+  std::vector<Data::LevelTask> tasks = _levelTasks;
+  CopyLineValues(tasks);
+  return tasks;
 }
 
 }  // namespace Kestrel::Core::Managers

@@ -30,6 +30,9 @@ class TaskManager : public engine::Component {
   // Writes each task line's value into the tracker's tasks and returns them: always the
   // same array, so changes a receiver makes are seen by every holder.
   std::vector<Data::LevelTask>& RetreiveTasks();
+  // The tasks with each task line's value as it stands, for readers that must not change
+  // the game: the tracker's own array is left as it is.
+  std::vector<Data::LevelTask> CurrentTasks() const;
 
   const std::vector<Data::LevelTask>& levelTasks() const { return _levelTasks; }
 
@@ -47,6 +50,8 @@ class TaskManager : public engine::Component {
 
  private:
   void SetupTasks();
+  // Task line i's value into task i, for the tasks that have a line.
+  void CopyLineValues(std::vector<Data::LevelTask>& tasks) const;
 
   std::vector<Data::LevelTask> _levelTasks;
   std::bitset<256> _levelTasksType;  // indexed by the type's value; only ever added to

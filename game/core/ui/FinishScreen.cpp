@@ -33,11 +33,12 @@ std::string FinishScreen::CheckContent() const {
       !buttonsAnimator || !audioSource)
     return "FinishScreen needs goals, levelText, levelTimeText, colorData, gameData, animator, "
            "buttonsAnimator and audioSource";
-  return {};
+  return CheckGoalRows("FinishScreen", goals);
 }
 
 void FinishScreen::SetGoals(std::vector<Data::LevelTask>& tasks) {
   _tasks = &tasks;
+  _replayOver = false;
 
   // The game controller marks the level completed only after this, so the key tells
   // whether an earlier race finished it.
@@ -81,6 +82,7 @@ engine::Routine FinishScreen::ReplayCompletedTasks() {
     // Game time, so a tap's speed-up shortens the pause.
     co_await engine::WaitSeconds(kCompletionPause);
   }
+  _replayOver = true;
   if (buttonsAnimator) buttonsAnimator->SetEnabled(true);
   CallLater("ResetAnimationSpeed", kResetSpeedDelay);
 }
@@ -145,6 +147,7 @@ void FinishScreen::PlayCompleteSound(float pitch) {
 }
 
 void FinishScreen::SpeedUpAnimation() {
+  if (_replayOver) return;
   if (gameData) engine().time().SetTimeScale(gameData->finishAnimationSpeedMult);
 }
 

@@ -54,6 +54,8 @@ class FinishScreen : public engine::Component {
   void IncreaseValue(int32_t taskIndex);
   void ColorTexts();
   void PlayCompleteSound(float pitch);
+  // Raises the time scale for the rest of the replay; once the replay is over it does
+  // nothing, since no later reset would bring the time scale back.
   void SpeedUpAnimation();
   void ResetAnimationSpeed();
   void FadeOut();
@@ -83,6 +85,7 @@ class FinishScreen : public engine::Component {
   engine::Routine ReplayCompletedTasks();
 
   std::vector<Data::LevelTask>* _tasks = nullptr;  // the tracker's array; null before SetGoals
+  bool _replayOver = false;                        // the buttons are up
 };
 
 }  // namespace Kestrel::Core::UI

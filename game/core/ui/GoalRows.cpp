@@ -1,5 +1,7 @@
 #include "game/core/ui/GoalRows.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 namespace Kestrel::Core::UI {
@@ -8,7 +10,7 @@ namespace {
 
 using Type = Data::LevelTask::Type;
 
-constexpr size_t kShownTasks = 2;  // tasks past the second are not shown
+constexpr size_t kShownTasks = Data::LevelData::kShownTasks;
 
 }  // namespace
 
@@ -31,6 +33,13 @@ void SetUpGoalRows(const std::vector<engine::Ref<TaskNotificationText>>& goals,
   }
   for (size_t i = shown + 1; i < goals.size(); ++i)
     if (goals[i]) goals[i]->Setup(Type::None, 0.0f, false, false, false);
+}
+
+std::string CheckGoalRows(std::string_view screen,
+                          const std::vector<engine::Ref<TaskNotificationText>>& goals) {
+  if (goals.size() >= 1 + kShownTasks) return {};
+  return fmt::format("{} needs {} goals: the level goal and a row for each of a level's {} tasks",
+                     screen, 1 + kShownTasks, kShownTasks);
 }
 
 }  // namespace Kestrel::Core::UI

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -14,5 +16,10 @@ namespace Kestrel::Core::UI {
 void SetUpGoalRows(const std::vector<engine::Ref<TaskNotificationText>>& goals,
                    const std::vector<Data::LevelTask>& tasks, bool levelGoalCompleted,
                    bool withValues);
+
+// A content problem when `goals` has fewer rows than the level goal and the tasks a level
+// may hold (`screen` names the component in the message); empty when it has enough.
+std::string CheckGoalRows(std::string_view screen,
+                          const std::vector<engine::Ref<TaskNotificationText>>& goals);
 
 }  // namespace Kestrel::Core::UI

@@ -19,6 +19,10 @@ using Data::GameCostants;
 
 }  // namespace
 
+std::string StartScreen::CheckContent() const {
+  return CheckGoalRows("StartScreen", goals);
+}
+
 void StartScreen::SetGoals(const std::vector<Data::LevelTask>& tasks) {
   SetUpGoalRows(goals, tasks, false, true);
 }

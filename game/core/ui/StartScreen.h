@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/anim/Animator.h"
@@ -35,6 +36,8 @@ class StartScreen : public engine::Component {
   void SetLevelText(int32_t currentLevel);
   void HideScreen();
   void ShowScreen();
+
+  std::string CheckContent() const override;
 
   static void Describe(engine::TypeBuilder<StartScreen>& t) {
     t.Field("goals", &StartScreen::goals)

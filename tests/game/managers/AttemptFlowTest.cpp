@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/app/RunReport.h"
+#include "engine/content/TypeRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/store/Store.h"
+#include "game/GameModule.h"
 #include "game/core/managers/GameManager.h"
 #include "tests/game/support/GameSceneFixture.h"
 
@@ -155,6 +158,34 @@ TEST_F(AttemptFlowTest, FinishAfterADeathKeepsTheCameraWhereTheRiderIs) {
   EXPECT_EQ(game->state(), State::Finished);
   EXPECT_EQ(camera->_fixedValues, glm::vec3(4, -30, 0.5f));
   EXPECT_FALSE(redScreen->activeSelf());
+}
+
+TEST_F(AttemptFlowTest, ReadingTheRunReportDuringTheTallyChangesNothing) {
+  engine::TypeRegistry types;
+  fallline::RegisterGameModule(engine, types);
+  CreateAndWaitForControls();
+  Down();
+  Up();
+  Run(1.0f);
+  rider->onPickupCheckpoint.Raise();  // 1 of the 2 the level asks for
+  rider->onFinishAction.Raise();
+  rider->onPickupCheckpoint.Raise();  // past the line: its task line counts on
+  Run(0.6f);                          // the finish screen is up
+
+  // Read before the tally credits the rows: it reports the values the attempt ended with.
+  const engine::ReportValue report = engine::BuildRunReport(engine);
+  const auto& reported =
+      std::get<engine::ReportValue::Array>(report.Find("game")->Find("tasks")->data());
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_EQ(std::get<float>(reported[0].Find("value")->data()), 1.0f);
+  EXPECT_FALSE(std::get<bool>(reported[0].Find("isCompleted")->data()));
+
+  finishScreen->StartCompletedTasksAnimation();
+  Run(2.0f);
+  EXPECT_FALSE(tasks->levelTasks()[0].isCompleted);
+  EXPECT_EQ(store->GetInt("level0tasks", -1), 0b10);  // the finish time only
+  EXPECT_THAT(Events(), ElementsAre("LevelStart 1/1", "LevelComplete 1/1", "Design:Level1:Task1",
+                                    "Design:Level1:Task3"));  // the goal and the finish time
 }
 
 }  // namespace

@@ -102,6 +102,58 @@ TEST_F(ServiceStartupTest, CreationAndTheFirstFrameStartEachServiceInOrder) {
   EXPECT_EQ(hub->calls().size(), 7u);
 }
 
+// A menu without services, then a game scene that holds the five start-up components.
+class ServiceScenes : public engine::SceneSource {
+ public:
+  std::vector<std::string> SceneNames() const override { return {"Menu", "Game"}; }
+  std::vector<engine::SceneObject*> BuildScene(std::string_view name,
+                                               engine::Scene& scene) override {
+    if (name != "Game") return {};
+    engine::SceneObject& services = scene.CreateObject("Services");
+    services.AddComponent<AttributionInitializer>()._androidToken = kAndroidToken;
+    services.AddComponent<AdMediationInitializer>();
+    services.AddComponent<SocialInitializer>();
+    services.AddComponent<OrrinInitializer>();
+    services.AddComponent<AnalyticsInitializer>()._analyticsObject = &analytics;
+    return {&services};
+  }
+  testing_support::CodeTemplate analytics{
+      [](engine::Scene& scene, engine::SceneObject* parent) -> engine::SceneObject& {
+        return scene.CreateObject("Analytics Service", parent);
+      }};
+};
+
+TEST(ServiceStartupScenesTest, TheServicesStartOnceInTheFirstSceneThatHoldsThem) {
+  engine::Engine engine;
+  ServiceScenes scenes;
+  engine.SetSceneSource(&scenes);
+  const ServiceHub& hub = engine.RequireSystem<ServiceHub>();
+  const auto load = [&](const char* name) {
+    engine.LoadSceneNow(name);
+    engine.Tick(1.0f / 60.0f);
+  };
+
+  load("Menu");
+  EXPECT_TRUE(hub.calls().empty());
+  load("Game");
+  EXPECT_EQ(hub.calls().size(), 7u);
+  EXPECT_NE(engine.scene().Find("Services/Analytics Service"), nullptr);
+
+  // Reloads of the game scene, with the menu between them, start nothing again.
+  load("Game");
+  load("Menu");
+  load("Game");
+  EXPECT_EQ(hub.calls().size(), 7u);
+  ASSERT_EQ(hub.analyticsEvents().size(), 1u);
+  EXPECT_EQ(hub.analyticsEvents()[0].event, "GameStart");
+  EXPECT_EQ(engine.scene().Find("Services/Analytics Service"), nullptr);
+  EXPECT_EQ(engine.scene().Find(std::string(AttributionAgent::kProductName)), nullptr);
+  int startLines = 0;
+  for (const engine::LogLine& line : engine.log().Lines())
+    if (line.text.starts_with("Attribution started")) ++startLines;
+  EXPECT_EQ(startLines, 1);
+}
+
 TEST_F(ServiceStartupTest, NoLogLineOrCallRecordCarriesAnAppToken) {
   engine.scene().Attach(*services);
   engine.Tick(1.0f / 60.0f);

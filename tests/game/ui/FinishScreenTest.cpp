@@ -319,6 +319,21 @@ TEST_F(FinishScreenTest, ATapSpeedsUpTheRestOfTheReplay) {
                                     "0.5625 buttons on", "0.6875 scale 1.00"));
 }
 
+TEST_F(FinishScreenTest, ATapOnceTheReplayIsOverSpeedsNothingUp) {
+  Finish({{Type::CollectCheckpoints, false, 5, 3}});
+  StartReplay();
+  Run(1.0f);
+  screen->SpeedUpAnimation();  // buttons up, the speed reset still pending
+  Sample();
+  Run(1.0f);
+  screen->SpeedUpAnimation();  // after the reset: nothing would ever set it back
+  Sample();
+  Run(0.5f);
+  EXPECT_THAT(timeline, ElementsAre("0.0000 chime 1.00 bronze", "0.5000 chime 1.05 gold",
+                                    "1.0000 buttons on"));
+  EXPECT_EQ(engine.time().timeScale(), 1.0f);
+}
+
 TEST_F(FinishScreenTest, TheLevelNumberBouncesOnGameTimeWhenRecoloured) {
   engine::Transform& scaled = levelText->transform();
   engine.time().SetTimeScale(0.0f);
@@ -361,6 +376,8 @@ TEST_F(FinishScreenTest, FadeOutHidesTheButtonsAndPlaysTheScreenOut) {
 
 TEST_F(FinishScreenTest, ContentNeedsItsRowsLabelsAndAssets) {
   EXPECT_EQ(screen->CheckContent(), "");
+  screen->goals.resize(2);  // no row for a level's second task
+  EXPECT_THAT(screen->CheckContent(), testing::HasSubstr("needs 3 goals"));
   screen->goals.clear();
   EXPECT_THAT(screen->CheckContent(), testing::HasSubstr("goals"));
   EXPECT_THAT(FinishScreen().CheckContent(), testing::Not(IsEmpty()));

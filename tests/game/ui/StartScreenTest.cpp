@@ -138,8 +138,11 @@ TEST_F(StartScreenTest, ShowsTheLevelGoalAndTheFirstTwoTasksWithStoredProgress) 
   }
 }
 
-TEST_F(StartScreenTest, TooFewRowsShowFewerTasks) {
+TEST_F(StartScreenTest, TooFewRowsShowFewerTasksAndAreAContentError) {
+  EXPECT_EQ(screen->CheckContent(), "");
   screen->goals.resize(2);
+  EXPECT_EQ(screen->CheckContent(),
+            "StartScreen needs 3 goals: the level goal and a row for each of a level's 2 tasks");
   screen->SetGoals({{Type::CollectCheckpoints, false, 0, 3}, {Type::JumpCount, false, 0, 4}});
   EXPECT_EQ(Text(1), "<sprite=3>0/3");
   EXPECT_EQ(rows[2]->notificationType(), Type::None);  // not a goal row any more: untouched

@@ -1,0 +1,85 @@
+// The program and the level checker against a copy of the game's content with one change.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/app/App.h"
+#include "game/GameProgram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LevelContentTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "fallline-content-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    content = dir / "content";
+    fs::copy(fs::path(FALLLINE_SOURCE_DIR) / "content", content, fs::copy_options::recursive);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  void AddTask(const std::string& levelFile, const nlohmann::json& task) {
+    const fs::path file = content / "assets/levels" / levelFile;
+    nlohmann::json level = nlohmann::json::parse(std::ifstream(file));
+    level["levelTasks"].push_back(task);
+    std::ofstream(file) << level.dump(1);
+  }
+
+  // Exit status and standard error of the game on the content, for one frame.
+  int RunGame(std::string& error) {
+    const engine::Program program = fallline::GameProgram();
+    std::ostringstream out, err;
+    const int status = engine::RunProgram({"--headless", "--content", content.string(), "--save",
+                                           (dir / "progress.db").string(), "--frames", "1"},
+                                          program, out, err);
+    error = err.str();
+    return status;
+  }
+
+  // Exit status and everything the level checker printed.
+  int RunChecker(const std::string& arguments, std::string& output) {
+    const std::string command = std::string(CHECK_LEVELS_PROGRAM) + " --content '" +
+                                content.string() + "' " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    std::array<char, 512> buffer;
+    while (fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  fs::path dir;
+  fs::path content;
+};
+
+TEST_F(LevelContentTest, ALevelWithMoreTasksThanTheScreensShowIsRefused) {
+  // Level 2 lists two tasks; a third would count towards the pack yet never be shown.
+  AddTask("level02.json", {{"taskType", "JumpCount"}, {"required", 2}});
+  const std::string line =
+      (content / "templates/levels/level02.json").generic_string() +
+      ": /components/0: levelData \"assets/levels/level02.json\" lists 3 tasks in /levelTasks; "
+      "the start and finish screens show and credit only the first 2\n";
+
+  std::string error;
+  EXPECT_EQ(RunGame(error), 2);
+  EXPECT_EQ(error, line);
+
+  std::string output;
+  EXPECT_EQ(RunChecker("--levels 1", output), 2);
+  EXPECT_EQ(output, "check_levels: " + line);
+}
+
+}  // namespace
