@@ -108,8 +108,7 @@ BrowserRun& TheBrowserRun() {
 
 // The browser drives the frames from now on; the run lives as long as the page, and main
 // returns. --frames and --seconds still end the frames.
-void RunInBrowser(std::unique_ptr<Run> run, const ProgramOptions& options,
-                  const Program& program) {
+void RunInBrowser(std::unique_ptr<Run> run, const ProgramOptions& options, const Program& program) {
   Engine& engine = *run->engine;
   engine.SetRendering(true);
   KeepStoreInBrowser(run->store.get());

@@ -144,8 +144,7 @@ bool IsInteger(float y) {
 }
 bool IsOddInteger(float y) {
   // Floats of 2^24 and more are all even.
-  return IsInteger(y) && std::fabs(y) < 16777216.0f &&
-         static_cast<int64_t>(y) % 2 != 0;
+  return IsInteger(y) && std::fabs(y) < 16777216.0f && static_cast<int64_t>(y) % 2 != 0;
 }
 
 }  // namespace
@@ -155,10 +154,14 @@ float Sin(float x) {
   if (x == 0.0f) return x;  // keeps the sign of zero
   double r = 0.0;
   switch (ReduceQuadrant(x, r)) {
-    case 0: return Round(SinKernel(r));
-    case 1: return Round(CosKernel(r));
-    case 2: return Round(-SinKernel(r));
-    default: return Round(-CosKernel(r));
+    case 0:
+      return Round(SinKernel(r));
+    case 1:
+      return Round(CosKernel(r));
+    case 2:
+      return Round(-SinKernel(r));
+    default:
+      return Round(-CosKernel(r));
   }
 }
 
@@ -166,10 +169,14 @@ float Cos(float x) {
   if (!std::isfinite(x)) return kNaN;
   double r = 0.0;
   switch (ReduceQuadrant(x, r)) {
-    case 0: return Round(CosKernel(r));
-    case 1: return Round(-SinKernel(r));
-    case 2: return Round(-CosKernel(r));
-    default: return Round(SinKernel(r));
+    case 0:
+      return Round(CosKernel(r));
+    case 1:
+      return Round(-SinKernel(r));
+    case 2:
+      return Round(-CosKernel(r));
+    default:
+      return Round(SinKernel(r));
   }
 }
 

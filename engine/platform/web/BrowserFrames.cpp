@@ -36,7 +36,8 @@ void PersistIfChanged(BrowserLoop& loop) {
 void OneFrame(void* data) {
   BrowserLoop& loop = *static_cast<BrowserLoop*>(data);
   const double now = emscripten_get_now();
-  const float step = loop.last == 0.0 ? 1.0f / 60.0f : static_cast<float>((now - loop.last) / 1000.0);
+  const float step =
+      loop.last == 0.0 ? 1.0f / 60.0f : static_cast<float>((now - loop.last) / 1000.0);
   loop.last = now;
   const bool more = loop.frame(step);
   PersistIfChanged(loop);
