@@ -22,6 +22,7 @@
 
 namespace engine {
 
+#if !defined(__EMSCRIPTEN__)
 namespace {
 // A video driver named in the environment that draws on a screen of its own (a console
 // framebuffer, say) needs no display variable; the offscreen and dummy drivers show nothing.
@@ -31,6 +32,7 @@ bool ChoosesAScreenDriver(const char* driver) {
   return name != "offscreen" && name != "dummy";
 }
 }  // namespace
+#endif
 
 void Presentation::RegisterTypes(TypeRegistry& types) {
   RegisterPhysicsTypes(types);
