@@ -51,9 +51,10 @@ class Callback {
     Operation call;
   };
 
+  // Member pointers cannot be ordered or hashed portably: hash their bytes (FNV-1a). The
+  // key is 64 bits wide on every target: a 32-bit size_t would cut the constants.
   template <typename M>
   static uint64_t MemberKey(M operation) {
-    // Member pointers cannot be ordered or hashed portably: compare their bytes.
     uint64_t key = 1469598103934665603ull;
     const auto* bytes = reinterpret_cast<const unsigned char*>(&operation);
     for (size_t i = 0; i < sizeof(operation); ++i) key = (key ^ bytes[i]) * 1099511628211ull;
