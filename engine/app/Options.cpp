@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <ostream>
@@ -73,12 +74,27 @@ uint64_t ParseWhole(const char* option, const std::string& text, uint64_t min, u
   return number;
 }
 
+// A decimal number spanning all of `text`, as std::from_chars reads it: no leading '+',
+// space or hexadecimal form. Older standard libraries have no floating-point from_chars;
+// strtod reads the same numbers there (the program never changes the C locale).
+bool ParseDecimal(const std::string& text, double& number) {
+#if defined(__cpp_lib_to_chars)
+  const auto [last, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return !text.empty() && error == std::errc() && last == text.data() + text.size();
+#else
+  if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos ||
+      text.front() == '+')
+    return false;
+  char* last = nullptr;
+  number = std::strtod(text.c_str(), &last);
+  return last == text.c_str() + text.size();
+#endif
+}
+
 double ParseSeconds(const char* option, const std::string& text) {
   constexpr double kMax = 1e9;
   double number = 0.0;
-  const auto [last, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (text.empty() || error != std::errc() || last != text.data() + text.size() ||
-      !(number >= 0.0 && number <= kMax)) {
+  if (!ParseDecimal(text, number) || !(number >= 0.0 && number <= kMax)) {
     throw UsageError(fmt::format("{}: expected a number of seconds from 0 to {}, got \"{}\"",
                                  option, kMax, text));
   }

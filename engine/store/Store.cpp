@@ -399,7 +399,11 @@ void Store::SetInt(std::string_view key, int32_t value) {
     LogFailure("binding a key");
     return;
   }
-  if (sqlite3_step(statement) != SQLITE_DONE) LogWriteFailure(fmt::format("writing '{}'", key));
+  if (sqlite3_step(statement) != SQLITE_DONE) {
+    LogWriteFailure(fmt::format("writing '{}'", key));
+    return;
+  }
+  ++changes_;
 }
 
 bool Store::HasKey(std::string_view key) const {
@@ -416,7 +420,11 @@ bool Store::HasKey(std::string_view key) const {
 
 void Store::DeleteAll() {
   Use use(statements_.deleteAll);
-  if (sqlite3_step(statements_.deleteAll) != SQLITE_DONE) LogWriteFailure("deleting all keys");
+  if (sqlite3_step(statements_.deleteAll) != SQLITE_DONE) {
+    LogWriteFailure("deleting all keys");
+    return;
+  }
+  ++changes_;
 }
 
 void Store::Flush() {

@@ -57,6 +57,9 @@ class Store {
   // Every key with a readable value, sorted by key bytes.
   std::vector<std::pair<std::string, int32_t>> All() const;
   const std::filesystem::path& path() const { return path_; }
+  // How many writes (SetInt, DeleteAll) have been committed since the store was opened: a
+  // copy of the file elsewhere knows from it when to copy again.
+  uint64_t changes() const { return changes_; }
 
  private:
   struct Statements {
@@ -78,6 +81,7 @@ class Store {
   sqlite3* db_;
   Statements statements_;
   Log* log_;
+  uint64_t changes_ = 0;
   bool writeFailureLogged_ = false;
 };
 

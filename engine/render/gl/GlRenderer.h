@@ -3,7 +3,7 @@
 // The GL side of the renderer: programs, buffers, textures and the frame's render target.
 // Every call needs the renderer's context current.
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/GlApi.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>

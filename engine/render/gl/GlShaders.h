@@ -3,7 +3,7 @@
 // The renderer's one shader set. Each source is written once; a version header for
 // OpenGL 3.3 core or OpenGL ES 3.0 goes in front of it when it is compiled.
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/GlApi.h"
 
 #include <string>
 

@@ -230,6 +230,19 @@ TEST_F(StoreTest, FlushLeavesEveryWriteInTheMainFile) {
   ExpectNoWarningsOrErrors(log);
 }
 
+TEST_F(StoreTest, CountsCommittedWritesOnly) {
+  auto store = Store::Open(File(), log);
+  EXPECT_EQ(store->changes(), 0u);
+  store->SetInt("a", 1);
+  store->SetInt("a", 1);
+  EXPECT_EQ(store->GetInt("a"), 1);
+  EXPECT_TRUE(store->HasKey("a"));
+  store->Flush();
+  EXPECT_EQ(store->changes(), 2u);
+  store->DeleteAll();
+  EXPECT_EQ(store->changes(), 3u);
+}
+
 TEST_F(StoreTest, AnEmptyFileBecomesAStoreQuietly) {
   fs::create_directories(File().parent_path());
   WriteBytes(File(), "");
