@@ -22,6 +22,12 @@
 
 #include <cstdint>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+
+#include "engine/platform/web/BrowserFrames.h"
+#endif
+
 namespace engine {
 
 namespace {
@@ -115,10 +121,44 @@ void RunFrames(Run& run, const ProgramOptions& options) {
     const bool last = frames >= stopFrame || (run.replay && run.replay->atEnd());
     if (!live && screenshot && last) engine.SetRendering(true);
     engine.Tick(frame);
+    // The player may not come back: what was written so far goes to the disk now.
+    if (frame.focus == FocusChange::Lost && engine.store()) engine.store()->Flush();
     if (last) return false;
     return !(live && options.seconds && engine.time().unscaledTime() >= *options.seconds);
   });
 }
+
+#if defined(__EMSCRIPTEN__)
+// The page's view of the run, for its own checks and the browser tests.
+struct BrowserRun {
+  Engine* engine = nullptr;
+  std::function<void(Engine&)> autopilot;
+  std::string report;
+};
+BrowserRun& TheBrowserRun() {
+  static BrowserRun run;
+  return run;
+}
+
+// The browser drives the frames from now on; the run lives as long as the page, and main
+// returns. --frames and --seconds still end the frames.
+void RunInBrowser(std::unique_ptr<Run> run, const ProgramOptions& options, const Program& program) {
+  Engine& engine = *run->engine;
+  engine.SetRendering(true);
+  KeepStoreInBrowser(run->store.get());
+  TheBrowserRun().engine = &engine;
+  TheBrowserRun().autopilot = program.autopilot;
+  const uint64_t stopFrame = options.frames.value_or(UINT64_MAX);
+  const std::optional<double> stopSeconds = options.seconds;
+  RunBrowserFrames([run = std::shared_ptr<Run>(std::move(run)), stopFrame, stopSeconds,
+                    frame = uint64_t{0}](float step) mutable {
+    run->engine->Tick(step);
+    ++frame;
+    const bool timeUp = stopSeconds && run->engine->time().unscaledTime() >= *stopSeconds;
+    return frame < stopFrame && !timeUp;
+  });
+}
+#endif
 
 // Returns the exit status; UsageError, ScriptError and ContentError come out as exceptions.
 int RunEngine(const ProgramOptions& options, const Program& program, std::ostream& out,
@@ -126,7 +166,8 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
   if (options.autopilot && !program.autopilot)
     throw UsageError("--autopilot: this program has no built-in player");
 
-  Run run;
+  auto owned = std::make_unique<Run>();
+  Run& run = *owned;
   if (!options.input.empty()) run.script = ScriptedInput::Load(options.input);
   if (!options.replay.empty()) {
     std::ifstream in(options.replay, std::ios::binary);
@@ -155,6 +196,11 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
 
   engine.AddSystem<ReportSections>(engine);
   run.platform = OpenPlatform(options, err);
+  if (options.renderScale) {
+    DisplaySettings display = run.platform->display();
+    display.renderScale = *options.renderScale;
+    run.platform->SetDisplay(display);
+  }
   run.presentation = std::make_unique<Presentation>(engine, *run.platform);
   if (run.platform->renderContext() && !run.presentation->canRender()) {
     if (!run.platform->presents()) {
@@ -262,3 +308,20 @@ int RunProgram(int argc, char** argv, const Program& program) {
 }
 
 }  // namespace engine
+
+#if defined(__EMSCRIPTEN__)
+// The run report of the page's run so far (JSON), or "" before it runs.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* fallline_web_report() {
+  engine::BrowserRun& run = engine::TheBrowserRun();
+  run.report = run.engine ? engine::ToJson(engine::BuildRunReport(*run.engine)) : std::string();
+  return run.report.c_str();
+}
+
+// Hands the ride to the built-in player from the current frame on; false without one.
+extern "C" EMSCRIPTEN_KEEPALIVE bool fallline_web_start_autopilot() {
+  engine::BrowserRun& run = engine::TheBrowserRun();
+  if (!run.engine || !run.autopilot) return false;
+  run.autopilot(*run.engine);
+  return true;
+}
+#endif

@@ -44,6 +44,8 @@ struct ProgramOptions {
   std::filesystem::path screenshot;  // empty: none
   std::filesystem::path record;      // empty: none
   std::filesystem::path replay;      // empty: none; a replay ends with its recording
+  // The scene's share of the window's size per axis, fixed; empty: dynamic (the default).
+  std::optional<float> renderScale;
 
   // Frames to run before stopping: --frames, --seconds at this frame rate, or the default
   // (none for a replay, which stops at its end).

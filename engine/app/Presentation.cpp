@@ -41,7 +41,7 @@ Presentation::Presentation(Engine& engine, Platform& platform) : engine_(engine)
   RenderSystem& render = engine.RequireSystem<RenderSystem>();
   render.AddWorldList(&ui.worldList());
   render.AddScreenList(&ui.screenList());
-  render.SetRenderScale(platform.display().renderScale);
+  render.SetRenderScale({.fixed = platform.display().renderScale});
 
   RenderContext* context = platform.renderContext();
   if (!context) {

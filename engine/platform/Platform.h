@@ -13,7 +13,9 @@ class RenderContext;
 // How frames are shown.
 struct DisplaySettings {
   bool vsync = true;         // wait for the display between frames (windows only)
-  float renderScale = 1.0f;  // size of the rendered frame over the drawable's, in (0, 1]
+  // The scene's share of the drawable's size per axis, in (0, 1]; 0 picks it frame by frame
+  // to keep frames within their budget.
+  float renderScale = 0.0f;
 };
 
 // What the program stands on: it runs the frames, owns the window and its GL context,

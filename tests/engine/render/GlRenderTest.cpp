@@ -107,20 +107,21 @@ engine::Quad Rect(glm::vec2 lo, glm::vec2 hi, glm::vec4 color, const engine::Ima
   return q;
 }
 
-TEST_F(RenderTest, ARenderScaleShrinksTheFrameButNotWhereTheScreenListsLand) {
+TEST_F(RenderTest, AFixedRenderScaleKeepsTheFrameAndWhereTheScreenListsLand) {
   engine::DrawList list;
   list.Add(Rect({100, 200}, {300, 400}, {1, 0, 0, 1}));
   render->AddScreenList(&list);
-  render->SetRenderScale(0.5f);
+  render->SetRenderScale({.fixed = 0.5f});
+  EXPECT_EQ(render->renderScale(), 0.5f);
   const engine::Image image = Frame();
-  EXPECT_EQ(image.width, 180);  // the 360 x 640 screen at half size
-  EXPECT_EQ(image.height, 320);
-  EXPECT_EQ(Describe(PixelAt(image, 100, 150)), "(255, 0, 0)");
-  EXPECT_EQ(Describe(PixelAt(image, 49, 150)), "(0, 0, 0)") << "left of the quad";
-  EXPECT_EQ(Describe(PixelAt(image, 100, 201)), "(0, 0, 0)") << "above the quad";
+  EXPECT_EQ(image.width, 360);  // the scene is stretched over the whole screen
+  EXPECT_EQ(image.height, 640);
+  EXPECT_EQ(Describe(PixelAt(image, 200, 300)), "(255, 0, 0)");
+  EXPECT_EQ(Describe(PixelAt(image, 99, 300)), "(0, 0, 0)") << "left of the quad";
+  EXPECT_EQ(Describe(PixelAt(image, 200, 401)), "(0, 0, 0)") << "above the quad";
 
-  render->SetRenderScale(0.0f);  // clamped to the smallest scale
-  EXPECT_EQ(Frame().width, 90);
+  render->SetRenderScale({.fixed = 0.01f});  // clamped to the smallest scale
+  EXPECT_EQ(render->renderScale(), 0.25f);
   render->RemoveScreenList(&list);
 }
 
