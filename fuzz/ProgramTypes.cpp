@@ -11,8 +11,7 @@ ProgramTypes::ProgramTypes() {
   store = engine::Store::OpenInMemory(engine->log());
   engine->SetStore(store.get());
   engine->AddSystem<engine::ReportSections>(*engine);
-  presentation =
-      std::make_unique<engine::Presentation>(*engine, engine::Presentation::Mode::None);
+  presentation = std::make_unique<engine::Presentation>(*engine, platform);
   engine::Presentation::RegisterTypes(types);
   for (const engine::ModuleSetup& setup : program.modules) setup(*engine, types);
 }

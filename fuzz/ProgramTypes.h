@@ -5,6 +5,7 @@
 #include "engine/app/Presentation.h"
 #include "engine/content/TypeRegistry.h"
 #include "engine/core/Engine.h"
+#include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/store/Store.h"
 
 namespace fallline::fuzz {
@@ -18,6 +19,7 @@ struct ProgramTypes {
   engine::TypeRegistry types;
   std::unique_ptr<engine::Store> store;
   std::unique_ptr<engine::Engine> engine;
+  engine::HeadlessPlatform platform{60};
   std::unique_ptr<engine::Presentation> presentation;
 };
 

@@ -17,7 +17,9 @@
 #include "engine/core/Engine.h"
 #include "engine/platform/FrameRecording.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
+#if !defined(__EMSCRIPTEN__)
 #include "engine/platform/sdl/SdlPlatform.h"
+#endif
 #include "engine/store/Store.h"
 
 #include <cstdint>
@@ -26,6 +28,7 @@
 #include <emscripten/emscripten.h>
 
 #include "engine/platform/web/BrowserFrames.h"
+#include "engine/platform/web/BrowserPlatform.h"
 #endif
 
 namespace engine {
@@ -87,6 +90,18 @@ struct Run {
 // A desktop window unless the run is headless or no display can be had; headless runs
 // get an offscreen context when they are to leave a picture.
 std::unique_ptr<Platform> OpenPlatform(const ProgramOptions& options, std::ostream& err) {
+#if defined(__EMSCRIPTEN__)
+  // The page is the window: a browser run without one has nothing to fall back to.
+  if (!options.headless) {
+    (void)err;
+    std::string problem;
+    if (std::unique_ptr<BrowserPlatform> page = BrowserPlatform::Open(&problem)) return page;
+    throw std::runtime_error(problem);
+  }
+  if (!options.screenshot.empty())
+    throw std::runtime_error("--screenshot: no offscreen context in the browser");
+  return std::make_unique<HeadlessPlatform>(options.fps);
+#else
   if (!options.headless) {
     std::string problem;
     if (std::unique_ptr<SdlPlatform> desktop = SdlPlatform::Open({}, &problem)) return desktop;
@@ -100,6 +115,7 @@ std::unique_ptr<Platform> OpenPlatform(const ProgramOptions& options, std::ostre
       throw std::runtime_error(fmt::format("--screenshot: no offscreen context ({})", problem));
   }
   return std::make_unique<HeadlessPlatform>(options.fps, std::move(offscreen));
+#endif
 }
 
 // Runs the frames until the run's end. A window shows every frame and runs until the
@@ -142,7 +158,9 @@ BrowserRun& TheBrowserRun() {
 
 // The browser drives the frames from now on; the run lives as long as the page, and main
 // returns. --frames and --seconds still end the frames.
-void RunInBrowser(std::unique_ptr<Run> run, const ProgramOptions& options, const Program& program) {
+void RunInBrowser(std::unique_ptr<Run> owned, const ProgramOptions& options,
+                  const Program& program) {
+  std::shared_ptr<Run> run(std::move(owned));
   Engine& engine = *run->engine;
   engine.SetRendering(true);
   KeepStoreInBrowser(run->store.get());
@@ -150,13 +168,14 @@ void RunInBrowser(std::unique_ptr<Run> run, const ProgramOptions& options, const
   TheBrowserRun().autopilot = program.autopilot;
   const uint64_t stopFrame = options.frames.value_or(UINT64_MAX);
   const std::optional<double> stopSeconds = options.seconds;
-  RunBrowserFrames([run = std::shared_ptr<Run>(std::move(run)), stopFrame, stopSeconds,
-                    frame = uint64_t{0}](float step) mutable {
-    run->engine->Tick(step);
-    ++frame;
-    const bool timeUp = stopSeconds && run->engine->time().unscaledTime() >= *stopSeconds;
-    return frame < stopFrame && !timeUp;
-  });
+  run->platform->RunFrames(
+      [run, stopFrame, stopSeconds, frames = uint64_t{0}](FrameInput& frame) mutable {
+        if (run->script) run->script->ReadFrame(frame);
+        run->engine->Tick(frame);
+        ++frames;
+        const bool timeUp = stopSeconds && run->engine->time().unscaledTime() >= *stopSeconds;
+        return frames < stopFrame && !timeUp;
+      });
 }
 #endif
 
@@ -253,6 +272,12 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
   engine.LoadSceneNow(firstScene);
   if (options.autopilot) program.autopilot(engine);
 
+#if defined(__EMSCRIPTEN__)
+  if (run.platform->presents()) {
+    RunInBrowser(std::move(owned), options, program);
+    return 0;
+  }
+#endif
   RunFrames(run, options);
   if (!options.screenshot.empty() && !run.presentation->SaveScreenshot(options.screenshot))
     throw std::runtime_error(fmt::format("--screenshot: {}", run.presentation->problem()));

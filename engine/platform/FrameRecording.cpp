@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <istream>
 #include <ostream>
 #include <system_error>
+#include <type_traits>
 
 namespace engine {
 
@@ -26,11 +28,39 @@ const char* FocusName(FocusChange focus) {
 }
 
 // Appends a number with the fewest digits that read back exactly.
+// fmt's shortest form has the same digits as std::to_chars on every standard library,
+// including those without floating-point to_chars.
 template <typename Number>
 void AppendNumber(std::string& line, Number value) {
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-  line.append(buffer, result.ptr);
+  const auto result = fmt::format_to_n(buffer, sizeof(buffer), "{}", value);
+  line.append(buffer, result.out);
+}
+
+// Reads all of `word` as a number, as std::from_chars does. Older standard libraries have
+// no floating-point from_chars; strtod reads the same numbers there (the program never
+// changes the C locale).
+template <typename Number>
+bool ParseNumber(std::string_view word, Number& value) {
+#if !defined(__cpp_lib_to_chars)
+  if constexpr (std::is_floating_point_v<Number>) {
+    const std::string text(word);
+    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos ||
+        text.front() == '+')
+      return false;
+    char* last = nullptr;
+    if constexpr (std::is_same_v<Number, float>) {
+      value = std::strtof(text.c_str(), &last);
+    } else {
+      value = static_cast<Number>(std::strtod(text.c_str(), &last));
+    }
+    return last == text.c_str() + text.size();
+  } else
+#endif
+  {
+    const auto result = std::from_chars(word.data(), word.data() + word.size(), value);
+    return result.ec == std::errc() && result.ptr == word.data() + word.size();
+  }
 }
 
 // Reads the space-separated fields of one line.
@@ -51,8 +81,7 @@ class LineReader {
   Number Read(std::string_view what) {
     const std::string_view word = Word(what);
     Number value{};
-    const auto result = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (result.ec != std::errc() || result.ptr != word.data() + word.size())
+    if (!ParseNumber(word, value))
       Fail(fmt::format("expected {}, found \"{}\"", what, word));
     return value;
   }

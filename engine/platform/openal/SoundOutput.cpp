@@ -1,14 +1,21 @@
 #include "engine/platform/openal/SoundOutput.h"
 
 #include <AL/alc.h>
+// The loopback output (for measuring the mix) is an OpenAL Soft extension; the browser's
+// OpenAL has none.
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#define FALLLINE_AUDIO_LOOPBACK 1
+#endif
 
 namespace engine {
 
 struct SoundOutput::Handles {
   ALCdevice* device = nullptr;
   ALCcontext* context = nullptr;
+#if defined(FALLLINE_AUDIO_LOOPBACK)
   LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+#endif
 
   ~Handles() {
     if (context && alcGetCurrentContext() == context) alcMakeContextCurrent(nullptr);
@@ -37,6 +44,10 @@ std::unique_ptr<SoundOutput> SoundOutput::OpenDevice(const std::string& deviceNa
 }
 
 std::unique_ptr<SoundOutput> SoundOutput::OpenLoopback(int rate, std::string* error) {
+#if !defined(FALLLINE_AUDIO_LOOPBACK)
+  (void)rate;
+  return Fail(error, "no loopback");
+#else
   if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return Fail(error, "no loopback");
   auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
       alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
@@ -62,6 +73,7 @@ std::unique_ptr<SoundOutput> SoundOutput::OpenLoopback(int rate, std::string* er
   handles->context = alcCreateContext(handles->device, attributes);
   if (!handles->context) return Fail(error, "the sound device has no context");
   return std::unique_ptr<SoundOutput>(new SoundOutput(std::move(handles), true));
+#endif
 }
 
 SoundOutput::SoundOutput(std::unique_ptr<Handles> handles, bool loopback)
@@ -75,9 +87,13 @@ void SoundOutput::MakeCurrent() const {
 
 void SoundOutput::RenderLoopback(std::span<int16_t> interleavedStereo) {
   if (!loopback_) return;
+#if defined(FALLLINE_AUDIO_LOOPBACK)
   MakeCurrent();
   handles_->renderSamples(handles_->device, interleavedStereo.data(),
                           static_cast<ALCsizei>(interleavedStereo.size() / 2));
+#else
+  (void)interleavedStereo;
+#endif
 }
 
 }  // namespace engine
