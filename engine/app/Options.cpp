@@ -203,15 +203,12 @@ std::optional<ProgramOptions> ParseCommandLine(const std::vector<std::string>& a
     options.seed = ParseWhole("--seed", seed, 0, std::numeric_limits<uint64_t>::max());
   }
   if (app.count("--render-scale") > 0) {
-    float number = 0.0f;
-    const char* end = renderScale.data() + renderScale.size();
-    const auto [last, error] = std::from_chars(renderScale.data(), end, number);
-    if (renderScale.empty() || error != std::errc() || last != end ||
-        !(number >= 0.25f && number <= 1.0f)) {
+    double number = 0.0;
+    if (!ParseDecimal(renderScale, number) || !(number >= 0.25 && number <= 1.0)) {
       throw UsageError(fmt::format("--render-scale: expected a number from 0.25 to 1, got \"{}\"",
                                    renderScale));
     }
-    options.renderScale = number;
+    options.renderScale = static_cast<float>(number);
   }
   for (const std::string& entry : store) options.storeValues.push_back(ParseStoreValue(entry));
   return options;
