@@ -74,7 +74,7 @@ float DistanceToSegment(const glm::vec2& point, const glm::vec2& from, const glm
 
 }  // namespace
 
-Autopilot::Autopilot(engine::Engine& engine) : engine_(engine) {
+Autopilot::Autopilot(engine::Engine& engine, Style style) : engine_(engine), style_(style) {
   engine.RequireSystem<engine::ReportSections>().Add(engine::ReportSection::Autopilot, [this] {
     engine::ReportValue value = engine::ReportValue::MakeObject();
     value.Set("finished", finished_);
@@ -82,6 +82,7 @@ Autopilot::Autopilot(engine::Engine& engine) : engine_(engine) {
       value.Set("crashes", crashes_);
       value.Set("lastCrash", reason_);
     }
+    if (std::isfinite(clearance_)) value.Set("clearance", clearance_);
     if (!finished_) value.Set("reason", WhyNotFinished());
     return value;
   });
@@ -94,15 +95,18 @@ std::string Autopilot::WhyNotFinished() const {
       return crashes_ > 0 ? reason_ : "the race never started";
     case Phase::Racing:
       return "the run ended before the finish line";
-    case Phase::Finishing:
     case Phase::Done:
+      // A tapping player's try ends at its first crash or lost line.
+      if (style_ == Style::NoSteer) return reason_;
+      break;
+    case Phase::Finishing:
       break;
   }
   return "the run ended before the finish screen's tally was over";
 }
 
-Autopilot& Autopilot::Start(engine::Engine& engine) {
-  Autopilot& pilot = engine.AddSystem<Autopilot>(engine);
+Autopilot& Autopilot::Start(engine::Engine& engine, Style style) {
+  Autopilot& pilot = engine.AddSystem<Autopilot>(engine, style);
   engine.AddInputSource(pilot);
   return pilot;
 }
@@ -130,6 +134,9 @@ void Autopilot::Poll(double unscaledTime, std::vector<engine::PointerEvent>& out
     case Phase::WaitForStart: {
       if ((state == State::Normal || state == State::Finishing) && !RiderDead(*game)) {
         phase_ = Phase::Racing;
+        clearance_ = std::numeric_limits<float>::infinity();
+        // The tapping player's finger is off the screen for the whole ride.
+        if (style_ == Style::NoSteer) Release(out);
         break;
       }
       const bool startScreenUp =
@@ -147,6 +154,12 @@ void Autopilot::Poll(double unscaledTime, std::vector<engine::PointerEvent>& out
       if (state == State::Finished) {
         Release(out);
         phase_ = Phase::Finishing;
+        break;
+      }
+      if (style_ == Style::NoSteer && state == State::Lost && !RiderDead(*game)) {
+        // Past the lose line: the finish was missed.
+        reason_ = "the rider missed the finish line";
+        phase_ = Phase::Done;
         break;
       }
       Race(unscaledTime, out);
@@ -182,8 +195,10 @@ void Autopilot::Race(double /*now*/, std::vector<engine::PointerEvent>& out) {
   float nearestDistance = std::numeric_limits<float>::max();
   for (const DeathObject* hazard : scene.FindComponents<DeathObject>()) {
     const glm::vec3 at = hazard->transform().position();
-    hazards_.push_back({{at.x, at.y}, HazardRadius(*hazard)});
+    const float radius = HazardRadius(*hazard);
+    hazards_.push_back({{at.x, at.y}, radius});
     const float distance = glm::length(glm::vec2(at.x, at.y) - position);
+    if (!rider->isDead()) clearance_ = std::min(clearance_, distance - radius - kRiderRadius);
     if (distance < nearestDistance) {
       nearestDistance = distance;
       nearestHazard = hazard;
@@ -199,9 +214,10 @@ void Autopilot::Race(double /*now*/, std::vector<engine::PointerEvent>& out) {
                                 nearestHazard->object().name(), position.x, position.y)
                   : fmt::format("the rider crashed at ({:.1f}, {:.1f})", position.x, position.y);
     engine_.log().Info("Autopilot: {}", reason_);
-    phase_ = Phase::WaitForStart;
+    phase_ = style_ == Style::NoSteer ? Phase::Done : Phase::WaitForStart;
     return;
   }
+  if (style_ == Style::NoSteer) return;
 
   // The nearest checkpoint or jump ahead that can still be reached; else straight on.
   const float reach = std::tan(kMaxHeading * kDegToRad);
