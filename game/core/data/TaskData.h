@@ -25,6 +25,7 @@ class TaskData : public engine::Asset {
     static void Describe(engine::TypeBuilder<Data>& t) {
       t.Field("type", &Data::type)
           .Field("iconID", &Data::iconID)
+          .Range(0, 1000)
           .Field("resetValueDelay", &Data::resetValueDelay)
           .Field("minDisplayValue", &Data::minDisplayValue);
     }
@@ -44,8 +45,11 @@ class TaskData : public engine::Asset {
 
   static void Describe(engine::TypeBuilder<TaskData>& t) {
     t.Field("fadeAnimationDelay", &TaskData::fadeAnimationDelay)
+        .Range(0, 3600)
         .Field("fadeAnimationTime", &TaskData::fadeAnimationTime)
+        .Range(0, 3600)
         .Field("completeAnimationTime", &TaskData::completeAnimationTime)
+        .Range(0, 3600)
         .Field("data", &TaskData::data);
   }
 };
