@@ -250,11 +250,12 @@ int main(int argc, char** argv) {
                                 : fmt::format("needs steering: {}", result.reason);
     else
       verdict = result.finished ? "finished" : fmt::format("NOT finished: {}", result.reason);
-    std::cout << fmt::format(
-                     "level {:2}  {}  race {}  checkpoints {}  tasks {}  crashes {}  clearance {}\n",
-                     number, verdict, result.race, result.checkpoints, result.tasks,
-                     result.crashes, result.clearance)
-              << std::flush;
+    std::cout
+        << fmt::format(
+               "level {:2}  {}  race {}  checkpoints {}  tasks {}  crashes {}  clearance {}\n",
+               number, verdict, result.race, result.checkpoints, result.tasks, result.crashes,
+               result.clearance)
+        << std::flush;
     if (result.finished == noSteerOption) failed.push_back(number);
   }
 
