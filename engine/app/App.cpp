@@ -15,6 +15,7 @@
 #include "engine/app/ScriptedInput.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/core/Engine.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/store/Store.h"
 
 #include <chrono>
@@ -130,6 +131,9 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
   } else if (mode == Presentation::Mode::Offscreen && !run.presentation->canRender()) {
     throw std::runtime_error(
         fmt::format("--screenshot: no offscreen context ({})", run.presentation->problem()));
+  }
+  if (options.renderScale) {
+    engine.RequireSystem<RenderSystem>().SetRenderScale({.fixed = *options.renderScale});
   }
   Presentation::RegisterTypes(run.types);
   for (const ModuleSetup& setup : program.modules) setup(engine, run.types);

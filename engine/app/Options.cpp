@@ -98,7 +98,7 @@ uint64_t ProgramOptions::StopFrame() const {
 std::optional<ProgramOptions> ParseCommandLine(const std::vector<std::string>& args,
                                                std::ostream& out) {
   ProgramOptions options;
-  std::string fps, content, save, input, seconds, frames, screenshot, seed;
+  std::string fps, content, save, input, seconds, frames, screenshot, seed, renderScale;
   std::vector<std::string> store;
 
   CLI::App app(kDescription, "fallline");
@@ -139,6 +139,10 @@ std::optional<ProgramOptions> ParseCommandLine(const std::vector<std::string>& a
   app.add_option("--screenshot", screenshot, "Write the last rendered frame as PNG")
       ->type_name("FILE");
   app.add_option("--seed", seed, "Seed of the engine's random generator")->type_name("N");
+  app.add_option("--render-scale", renderScale,
+                 "Draw the scene at this share of the window's size per axis, from 0.25 to 1 "
+                 "(default: follows the frame time, never below 0.7)")
+      ->type_name("S");
   app.add_flag("--verbose", options.verbose,
                "Also show the log's information lines on standard error (warnings and errors "
                "always show)");
@@ -181,6 +185,17 @@ std::optional<ProgramOptions> ParseCommandLine(const std::vector<std::string>& a
   }
   if (app.count("--seed") > 0) {
     options.seed = ParseWhole("--seed", seed, 0, std::numeric_limits<uint64_t>::max());
+  }
+  if (app.count("--render-scale") > 0) {
+    float number = 0.0f;
+    const char* end = renderScale.data() + renderScale.size();
+    const auto [last, error] = std::from_chars(renderScale.data(), end, number);
+    if (renderScale.empty() || error != std::errc() || last != end ||
+        !(number >= 0.25f && number <= 1.0f)) {
+      throw UsageError(fmt::format("--render-scale: expected a number from 0.25 to 1, got \"{}\"",
+                                   renderScale));
+    }
+    options.renderScale = number;
   }
   for (const std::string& entry : store) options.storeValues.push_back(ParseStoreValue(entry));
   return options;

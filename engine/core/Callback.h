@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -46,20 +47,21 @@ class Callback {
  private:
   struct Entry {
     const void* receiver;
-    size_t operationKey;
+    uint64_t operationKey;
     Operation call;
   };
 
+  // Member pointers cannot be ordered or hashed portably: hash their bytes (FNV-1a). The
+  // key is 64 bits wide on every target: a 32-bit size_t would cut the constants.
   template <typename M>
-  static size_t MemberKey(M operation) {
-    // Member pointers cannot be ordered or hashed portably: compare their bytes.
-    size_t key = 1469598103934665603ull;
+  static uint64_t MemberKey(M operation) {
+    uint64_t key = 1469598103934665603ull;
     const auto* bytes = reinterpret_cast<const unsigned char*>(&operation);
     for (size_t i = 0; i < sizeof(operation); ++i) key = (key ^ bytes[i]) * 1099511628211ull;
     return key | 1u;  // never 0, the key of free operations
   }
 
-  void Remove(const void* receiver, size_t operationKey) {
+  void Remove(const void* receiver, uint64_t operationKey) {
     auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
       return e.receiver == receiver && e.operationKey == operationKey;
     });

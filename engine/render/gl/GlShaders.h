@@ -13,8 +13,8 @@ namespace engine::detail {
 
 extern const char* const kMeshVertexShader;
 extern const char* const kMeshFragmentShader;
-extern const char* const kShadowVertexShader;
-extern const char* const kShadowFragmentShader;
+extern const char* const kStretchVertexShader;
+extern const char* const kStretchFragmentShader;
 extern const char* const kSkyVertexShader;
 extern const char* const kSkyFragmentShader;
 extern const char* const kQuadVertexShader;
