@@ -130,9 +130,9 @@ TEST_F(RiderScenarioTest, OnTheSecondCourseTheRiderCrashesAndTheLevelIsRebuiltIn
   ASSERT_EQ(game["tasks"].size(), 2u);
   EXPECT_EQ(game["tasks"][0]["taskType"], "CollectCheckpoints");
   EXPECT_GE(game["tasks"][0]["value"].get<float>(), 1.0f);
-  EXPECT_EQ(game["tasks"][1]["taskType"], "AirTime");
-  EXPECT_GT(game["tasks"][1]["value"].get<float>(), 1.0f);
+  EXPECT_EQ(game["tasks"][1]["taskType"], "FinishTime");
   EXPECT_LT(game["raceTime"].get<float>(), 16.0f);  // the race clock stopped at the crash
+  EXPECT_EQ(game["tasks"][1]["value"], game["raceTime"]);
 
   // Two seconds after the crash the course is rebuilt and the start screen waits.
   FreshStore();
@@ -170,7 +170,8 @@ TEST_F(RiderScenarioTest, TheSameScriptGivesTheSameReportByteForByte) {
 
 TEST_F(RiderScenarioTest, TheAutopilotFinishesTheFirstLevelFromAFreshStore) {
   const nlohmann::json report = Run("120", nullptr, "", {"--autopilot"});
-  EXPECT_EQ(report["autopilot"], nlohmann::json({{"finished", true}}));
+  EXPECT_EQ(report["autopilot"]["finished"], true);
+  EXPECT_GT(report["autopilot"]["clearance"].get<float>(), 0.0f);  // no hazard touched
   const auto& game = report["game"];
   EXPECT_EQ(game["state"], "Finished");
   for (const auto& task : game["tasks"]) EXPECT_TRUE(task["isCompleted"].get<bool>()) << task;
