@@ -39,6 +39,7 @@
 #include "game/core/sound/PlayRandomSound.h"
 #include "game/core/ui/CheckpointScreen_v2.h"
 #include "game/core/ui/DelayedActionButton.h"
+#include "game/core/ui/SettingsPanel.h"
 #include "game/core/ui/FinishScreen.h"
 #include "game/core/ui/LevelText.h"
 #include "game/core/ui/StartScreen.h"
@@ -159,6 +160,7 @@ void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
       .Add<Sound::PlayRandomSound>()
       .Add<UI::FinishScreen>()
       .Add<UI::LevelText>()
+      .Add<UI::SettingsPanel>()
       .Add<UI::StartScreen>()
       .Add<UI::TaskNotificationText>()
       .Add<UI::CheckpointScreen_v2>()

@@ -80,6 +80,8 @@ void RunWindowed(Engine& engine, Presentation& presentation, const ProgramOption
   Clock::time_point last = Clock::now();
   float step = 1.0f / 60.0f;
   for (uint64_t frame = 0; frame < stopFrame && !presentation.quitRequested(); ++frame) {
+    // The window noticed focus changes while the last frame polled it.
+    engine.SetFocus(presentation.focused());
     engine.Tick(step);
     const Clock::time_point now = Clock::now();
     step = std::chrono::duration<float>(now - last).count();

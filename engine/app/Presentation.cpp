@@ -77,6 +77,10 @@ bool Presentation::hasWindow() const {
 bool Presentation::canRender() const {
   return window_ != nullptr;
 }
+bool Presentation::focused() const {
+  return !window_ || window_->focused();
+}
+
 bool Presentation::quitRequested() const {
   return window_ && window_->quitRequested();
 }

@@ -31,6 +31,7 @@ class Presentation {
   bool hasWindow() const;
   bool canRender() const;
   bool quitRequested() const;
+  bool focused() const;  // the window's focus; true without a window
   const std::string& problem() const { return problem_; }
 
   // Writes the last rendered frame; false (with the reason in problem()) when it cannot.

@@ -26,6 +26,7 @@ struct Window::Impl {
   GraphicsApi api = GraphicsApi::OpenGL33;
   bool offscreen = false;
   bool quit = false;
+  bool focused = true;  // lost with the focus or when minimised
   glm::ivec2 windowSize{1, 1};
   glm::ivec2 drawableSize{1, 1};
   bool mouseDown = false;
@@ -93,8 +94,13 @@ struct Window::Impl {
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             e.window.event == SDL_WINDOWEVENT_RESIZED) {
           UpdateSizes();
-        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                   e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
           ReleaseAll(out);
+          focused = false;
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                   e.window.event == SDL_WINDOWEVENT_RESTORED) {
+          focused = true;
         } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           quit = true;
         }
@@ -232,6 +238,10 @@ Window::~Window() {
 void Window::Poll(double /*unscaledTime*/, std::vector<PointerEvent>& out) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) impl_->Handle(event, out);
+}
+
+bool Window::focused() const {
+  return impl_->focused;
 }
 
 bool Window::quitRequested() const {

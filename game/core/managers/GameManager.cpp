@@ -163,6 +163,7 @@ void GameManager::OnAfterFrame() {
   } else {
     ui.ShowSpeed(0.0f);
   }
+  UpdatePause();
   // A finish screen up while the start screen shows cannot be played out: load again.
   if (ui.IsScreenError()) ReloadLevel();
 }
