@@ -83,6 +83,9 @@ engine::Routine FinishScreen::ReplayCompletedTasks() {
     co_await engine::WaitSeconds(kCompletionPause);
   }
   _replayOver = true;
+  // Goals the race did not meet say so, instead of looking like the rest.
+  for (const auto& row : goals)
+    if (row) row->MarkMissed();
   if (buttonsAnimator) buttonsAnimator->SetEnabled(true);
   CallLater("ResetAnimationSpeed", kResetSpeedDelay);
 }
