@@ -175,7 +175,10 @@ TEST_F(RiderScenarioTest, TheAutopilotFinishesTheFirstLevelFromAFreshStore) {
   EXPECT_EQ(game["state"], "Finished");
   for (const auto& task : game["tasks"]) EXPECT_TRUE(task["isCompleted"].get<bool>()) << task;
   EXPECT_EQ(report["store"],
-            nlohmann::json({{"level0attempts", 1}, {"level0completed", 0}, {"level0tasks", 3}}));
+            nlohmann::json({{"level0attempts", 1},
+                                             {"level0besttime", 3210},
+                                             {"level0completed", 0},
+                                             {"level0tasks", 3}}));
   const nlohmann::json expected = nlohmann::json::parse(R"([
       {"event": "GameStart"},
       {"event": "LevelStart", "level": 1, "attempt": 1},
@@ -203,6 +206,7 @@ TEST_F(RiderScenarioTest, AWholeSessionFromTheMenuThroughACrashAFinishAndTheNext
   // Finishing stores the attempt number the scene was loaded with again.
   EXPECT_EQ(report["store"], nlohmann::json({{"currentlevel", 1},
                                              {"level0attempts", 1},
+                                             {"level0besttime", 2546},  // hundredths
                                              {"level0completed", 0},
                                              {"level0tasks", 3}}));
   EXPECT_EQ(report["analytics"], nlohmann::json::parse(R"([

@@ -196,6 +196,7 @@ void GameManager::FinishGame() {
     Tarnwick::Analytics::Managers::AnalyticsManager::LevelComplete(
         engine(), levels.currentLevelIndex() + 1, levels.currentAttempt());
   levels.SetLevelCompleted();
+  levels.SaveBestTime(_raceTime);
   levels.SaveCompletedTasks(taskManager->RetreiveTasks());
 }
 

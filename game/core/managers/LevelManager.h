@@ -35,6 +35,10 @@ class LevelManager : public engine::Component {
   void SaveCompletedTasks(const std::vector<Data::LevelTask>& tasks);
   void SetLevelCompleted();
   void SetLevelFailed();
+  // Keeps the race time under kBestTimeKey when it beats the stored one (or none is stored).
+  void SaveBestTime(float raceTime);
+  // The best race time of a level in hundredths of a second, under its own key.
+  static constexpr std::string_view kBestTimeKey = "level{0}besttime";
 
   // The per-level key for the current level index.
   std::string Key(std::string_view pattern) const;
