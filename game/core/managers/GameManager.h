@@ -82,6 +82,11 @@ class GameManager : public engine::Component {
   // The race runs and may be paused: started, not over, nobody dead, nothing loading.
   bool CanPause() const;
 
+  // The first level teaches steering once: a hint from the first touch until the board
+  // turns, remembered under kSteerHintKey.
+  static constexpr std::string_view kSteerHintKey = "hintsteershown";
+  static constexpr float kSteerHintAngle = 3.0f;  // degrees of board turn that count as steering
+
   // The rider's callbacks.
   void SetupCacheLimits();
   void AddCheckpoint();
@@ -130,6 +135,7 @@ class GameManager : public engine::Component {
   // Once per frame: pauses when the window has lost its focus, shows the pause button
   // while a pause is possible.
   void UpdatePause();
+  void UpdateSteerHint();
   void ResetCurrentLevel(engine::SceneObject& level);
   engine::Routine Restart(float delay);
   engine::Routine GoToMenu(float delay);

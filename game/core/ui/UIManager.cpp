@@ -79,6 +79,10 @@ void UIManager::ShowPauseMenu(bool shown) {
   if (pauseMenu) pauseMenu->SetActive(shown);
 }
 
+void UIManager::ShowSteerHint(bool shown) {
+  if (steerHint && steerHint->activeSelf() != shown) steerHint->SetActive(shown);
+}
+
 void UIManager::ShowRedScreen() {
   if (redScreenOfDeath) redScreenOfDeath->SetActive(true);
 }

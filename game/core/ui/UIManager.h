@@ -32,6 +32,7 @@ class UIManager : public engine::Component {
   engine::Ref<engine::SceneObject> redScreenOfDeath;
   engine::Ref<engine::SceneObject> pauseButton;  // optional; shown while a pause is possible
   engine::Ref<engine::SceneObject> pauseMenu;    // optional; resume, retry, home
+  engine::Ref<engine::SceneObject> steerHint;    // optional; "drag to steer"
 
   // Also brings the read-out back once the race runs after a screen switched it off.
   void ShowSpeed(float value);
@@ -51,6 +52,8 @@ class UIManager : public engine::Component {
 
   void ShowPauseButton(bool shown);
   void ShowPauseMenu(bool shown);
+  void ShowSteerHint(bool shown);
+  bool steerHintShown() const { return steerHint && steerHint->activeSelf(); }
   // Switches the finish screen off at once, for a retry in place.
   void HideFinishScreen();
 
@@ -65,6 +68,7 @@ class UIManager : public engine::Component {
         .Field("redScreenOfDeath", &UIManager::redScreenOfDeath)
         .Field("pauseButton", &UIManager::pauseButton)
         .Field("pauseMenu", &UIManager::pauseMenu)
+        .Field("steerHint", &UIManager::steerHint)
         .Operation("ShowSpeed", &UIManager::ShowSpeed)
         .Operation("OpenShade", &UIManager::OpenShade)
         .Operation("CloseShade", &UIManager::CloseShade)
