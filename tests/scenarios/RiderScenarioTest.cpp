@@ -175,7 +175,8 @@ TEST_F(RiderScenarioTest, TheAutopilotFinishesTheFirstLevelFromAFreshStore) {
   EXPECT_EQ(game["state"], "Finished");
   for (const auto& task : game["tasks"]) EXPECT_TRUE(task["isCompleted"].get<bool>()) << task;
   EXPECT_EQ(report["store"],
-            nlohmann::json({{"level0attempts", 1},
+            nlohmann::json({{"hintsteershown", 1},
+                                             {"level0attempts", 1},
                                              {"level0besttime", 3210},
                                              {"level0completed", 0},
                                              {"level0tasks", 3}}));
@@ -205,6 +206,7 @@ TEST_F(RiderScenarioTest, AWholeSessionFromTheMenuThroughACrashAFinishAndTheNext
   EXPECT_EQ(report["timeScale"], 1.0);  // left from the paused start screen
   // Finishing stores the attempt number the scene was loaded with again.
   EXPECT_EQ(report["store"], nlohmann::json({{"currentlevel", 1},
+                                             {"hintsteershown", 1},
                                              {"level0attempts", 1},
                                              {"level0besttime", 2546},  // hundredths
                                              {"level0completed", 0},
