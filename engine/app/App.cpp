@@ -102,15 +102,16 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
   run.engine = std::make_unique<Engine>(options.seed.value_or(Random::kDefaultSeed));
   Engine& engine = *run.engine;
   engine.SetRendering(false);
-  // The log goes into the report; an interactive run also shows it as it happens.
-  engine.log().SetEcho(!options.headless);
+  // The whole log goes into the report; standard error shows its warnings and errors as they
+  // happen, and with --verbose the information lines too.
+  engine.log().SetEcho(&err, options.verbose ? LogLevel::Info : LogLevel::Warning);
 
   const fs::path saveFile = options.save.empty() ? DefaultSaveFile() : options.save;
   try {
     if (saveFile.empty()) throw std::runtime_error("neither XDG_DATA_HOME nor HOME is set");
     run.store = Store::Open(saveFile, engine.log());
   } catch (const std::runtime_error& error) {
-    if (!options.save.empty()) throw UsageError(fmt::format("--save: {}", error.what()));
+    // A player's game plays on without its file, whether the file was named or not.
     engine.log().Warning("No store file ({}): progress is kept in memory for this run",
                          error.what());
     run.store = Store::OpenInMemory(engine.log());

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <ostream>
 
@@ -107,9 +108,9 @@ std::optional<ProgramOptions> ParseCommandLine(const std::vector<std::string>& a
                  fmt::format("Frame rate of the headless clock (default {}; at least {})",
                              options.fps, ProgramOptions::kMinFps))
       ->type_name("N");
+  // Checked after parsing: a validator would add its own name to the DIR in the help.
   app.add_option("--content", content, "Content root (default: the bundled content)")
-      ->type_name("DIR")
-      ->check(CLI::ExistingDirectory);
+      ->type_name("DIR");
   app.add_option("--save", save,
                  "The store file (default: $XDG_DATA_HOME/fallline/progress.db, else "
                  "~/.local/share/fallline/progress.db)")
@@ -138,6 +139,9 @@ std::optional<ProgramOptions> ParseCommandLine(const std::vector<std::string>& a
   app.add_option("--screenshot", screenshot, "Write the last rendered frame as PNG")
       ->type_name("FILE");
   app.add_option("--seed", seed, "Seed of the engine's random generator")->type_name("N");
+  app.add_flag("--verbose", options.verbose,
+               "Also show the log's information lines on standard error (warnings and errors "
+               "always show)");
 
   std::vector<const char*> argv = {"fallline"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
@@ -154,6 +158,13 @@ std::optional<ProgramOptions> ParseCommandLine(const std::vector<std::string>& a
     if (app.count(name) > 0 && app.get_option(name)->as<std::string>().empty())
       throw UsageError(fmt::format("{}: the file name is empty", name));
   }
+  std::error_code error;
+  if (!content.empty() && !std::filesystem::is_directory(content, error))
+    throw UsageError(fmt::format("--content: no such folder: {}", content));
+  // The screenshot is written after the whole run: a folder that is not there fails now.
+  if (const std::filesystem::path folder = std::filesystem::path(screenshot).parent_path();
+      !screenshot.empty() && !folder.empty() && !std::filesystem::is_directory(folder, error))
+    throw UsageError(fmt::format("--screenshot: no such folder: {}", folder.string()));
   options.content = content;
   options.save = save;
   options.input = input;

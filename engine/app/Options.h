@@ -40,6 +40,7 @@ struct ProgramOptions {
   std::string report;            // empty: none; "-": standard output
   std::optional<uint64_t> seed;  // empty: the engine's default seed
   bool autopilot = false;
+  bool verbose = false;              // information lines of the log on standard error too
   std::filesystem::path screenshot;  // empty: none
 
   // Frames to run before stopping: --frames, --seconds at this frame rate, or the default.

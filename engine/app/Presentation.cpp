@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
+#include <string_view>
 
 #include "engine/anim/AnimTypes.h"
 #include "engine/audio/AudioSystem.h"
@@ -20,6 +21,16 @@
 #include "engine/ui/UiTypes.h"
 
 namespace engine {
+
+namespace {
+// A video driver named in the environment that draws on a screen of its own (a console
+// framebuffer, say) needs no display variable; the offscreen and dummy drivers show nothing.
+bool ChoosesAScreenDriver(const char* driver) {
+  if (!driver || !*driver) return false;
+  const std::string_view name(driver);
+  return name != "offscreen" && name != "dummy";
+}
+}  // namespace
 
 void Presentation::RegisterTypes(TypeRegistry& types) {
   RegisterPhysicsTypes(types);
@@ -45,7 +56,7 @@ Presentation::Presentation(Engine& engine, Mode mode) : engine_(engine) {
 
   if (mode == Mode::None) return;
   if (mode == Mode::Window && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
-      !std::getenv("SDL_VIDEODRIVER")) {
+      !ChoosesAScreenDriver(std::getenv("SDL_VIDEODRIVER"))) {
     // Without a display the window system would fall back to an invisible window.
     problem_ = "neither DISPLAY nor WAYLAND_DISPLAY is set";
     return;

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -29,11 +31,10 @@ constexpr double kDueEpsilon = 1e-6;
 }
 
 json ParseJson(std::string_view file, std::string_view text) {
-  try {
-    return json::parse(text);
-  } catch (const json::parse_error& error) {
-    throw ScriptError(DescribeJsonSyntaxError(file, text, error.byte, error.what()));
-  }
+  json document;
+  const std::string problem = ParseJsonDocument(file, text, document);
+  if (!problem.empty()) throw ScriptError(problem);
+  return document;
 }
 
 const json& Require(std::string_view file, const json& event, const std::string& pointer,
@@ -43,13 +44,25 @@ const json& Require(std::string_view file, const json& event, const std::string&
 }
 
 float Coordinate(std::string_view file, const json& value, const std::string& pointer) {
-  if (!value.is_number()) Fail(file, pointer, "expected a number of screen pixels");
+  // Far beyond any screen, yet well inside a 32-bit float.
+  constexpr double kFarthest = 1e6;
+  if (!value.is_number() || !(std::abs(value.get<double>()) <= kFarthest))
+    Fail(file, pointer,
+         fmt::format("expected a number of screen pixels (at most {} either way)", kFarthest));
   return value.get<float>();
 }
 
 }  // namespace
 
 ScriptedInput ScriptedInput::Load(const std::filesystem::path& file) {
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error))
+    throw ScriptError(fmt::format("{}: is a folder, not a script", file.string()));
+  const uintmax_t size = std::filesystem::file_size(file, error);
+  if (!error && size > kMaxBytes) {
+    throw ScriptError(fmt::format("{}: {} bytes is more than a script may hold ({} bytes)",
+                                  file.string(), size, kMaxBytes));
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) throw ScriptError(fmt::format("{}: cannot be read", file.string()));
   std::ostringstream text;
@@ -67,6 +80,10 @@ ScriptedInput ScriptedInput::Parse(std::string_view file, std::string_view text)
   if (!document.contains("events")) Fail(file, "/events", "missing (the list of events)");
   const json& list = document["events"];
   if (!list.is_array()) Fail(file, "/events", "expected an array of events");
+  if (list.size() > kMaxEvents) {
+    Fail(file, "/events",
+         fmt::format("{} events are more than a script may hold ({})", list.size(), kMaxEvents));
+  }
 
   ScriptedInput script;
   script.events_.reserve(list.size());

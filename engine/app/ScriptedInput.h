@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
@@ -31,6 +32,11 @@ class ScriptedInput : public InputSource {
     double time = 0.0;  // unscaled seconds since start
     PointerEvent pointer;
   };
+
+  // Bounds that keep a script from taking the memory of the run: an hour of one event every
+  // frame at 60 fps fits both.
+  static constexpr uintmax_t kMaxBytes = 16u << 20;
+  static constexpr size_t kMaxEvents = 250000;
 
   // Throws ScriptError.
   static ScriptedInput Load(const std::filesystem::path& file);

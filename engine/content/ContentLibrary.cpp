@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -69,12 +70,35 @@ bool ParseHexColour(const std::string& text, glm::vec4& colour) {
 }
 
 json ParseJson(const std::string& fileName, const std::string& text) {
-  try {
-    return json::parse(text);
-  } catch (const json::parse_error& error) {
-    throw ContentError(DescribeJsonSyntaxError(fileName, text, error.byte, error.what()));
-  }
+  json document;
+  const std::string problem = ParseJsonDocument(fileName, text, document);
+  if (!problem.empty()) throw ContentError(problem);
+  return document;
 }
+
+// "from 0 to 10", "of at least 0", "of at most 10".
+std::string RangeText(const FieldLimits& limits) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  if (limits.max == kInfinity) return fmt::format("of at least {}", limits.min);
+  if (limits.min == -kInfinity) return fmt::format("of at most {}", limits.max);
+  return fmt::format("from {} to {}", limits.min, limits.max);
+}
+
+// Also for integers beyond 63 bits, which the parser keeps unsigned.
+bool FitsInt32(const json& value) {
+  if (value.is_number_unsigned())
+    return value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+  const auto v = value.get<int64_t>();
+  return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+}
+
+bool IsFloat(const json& value) {
+  return value.is_number() && std::abs(value.get<double>()) <= std::numeric_limits<float>::max();
+}
+
+// Objects nested deeper than this, counting through template instances, are refused: the
+// builder recurses once per level.
+constexpr size_t kMaxObjectDepth = 200;
 
 }  // namespace
 
@@ -102,6 +126,7 @@ struct ContentLibrary::Impl {
   std::map<std::string, json> scenes;                    // by scene name
   std::map<std::string, std::string> sceneFiles;         // scene name -> display file name
   std::vector<const JsonTemplate*> buildingTemplates;    // to catch templates that nest themselves
+  size_t objectDepth = 0;                                // of the object being built
   std::vector<std::string> sceneNames;                   // build order
 
   explicit Impl(const TypeRegistry& registry) : types(registry) {}
@@ -174,17 +199,26 @@ struct ContentLibrary::Impl {
   }
 
   void DecodeField(const json& value, const FieldType& type, void* field, Document* doc,
-                   const std::string& file, const std::string& pointer) {
+                   const std::string& file, const std::string& pointer, const FieldLimits& limits) {
     auto expect = [&](const std::string& what) { Fail(file, pointer, "expected " + what); };
+    // A number within the limits that a 32-bit float holds.
+    auto checkedFloat = [&](const json& number, const std::string& what) -> float {
+      const double v = number.get<double>();
+      if (!(std::abs(v) <= std::numeric_limits<float>::max()))
+        expect(what + " within the range of a 32-bit float");
+      if (v < limits.min || v > limits.max) expect(what + " " + RangeText(limits));
+      return static_cast<float>(v);
+    };
     auto number = [&]() -> float {
       if (!value.is_number()) expect("a number");
-      return value.get<float>();
+      return checkedFloat(value, "a number");
     };
     auto vector = [&](size_t n, float* out) {
-      if (!value.is_array() || value.size() != n) expect(fmt::format("an array of {} numbers", n));
+      const std::string what = fmt::format("an array of {} numbers", n);
+      if (!value.is_array() || value.size() != n) expect(what);
       for (size_t i = 0; i < n; ++i) {
-        if (!value[i].is_number()) expect(fmt::format("an array of {} numbers", n));
-        out[i] = value[i].get<float>();
+        if (!value[i].is_number()) expect(what);
+        out[i] = checkedFloat(value[i], what);
       }
     };
     switch (type.kind) {
@@ -194,9 +228,10 @@ struct ContentLibrary::Impl {
         return;
       case FieldKind::Int: {
         if (!value.is_number_integer()) expect("an integer");
+        if (!FitsInt32(value)) expect("an integer within 32 bits");
         const auto v = value.get<int64_t>();
-        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-          expect("an integer within 32 bits");
+        if (static_cast<double>(v) < limits.min || static_cast<double>(v) > limits.max)
+          expect("an integer " + RangeText(limits));
         *static_cast<int32_t*>(field) = static_cast<int32_t>(v);
         return;
       }
@@ -234,9 +269,10 @@ struct ContentLibrary::Impl {
         } else if (value.is_boolean()) {
           v = value.get<bool>();
         } else if (value.is_number_integer()) {
+          if (!FitsInt32(value)) expect("an integer within 32 bits");
           v = static_cast<int32_t>(value.get<int64_t>());
         } else if (value.is_number()) {
-          v = value.get<float>();
+          v = checkedFloat(value, "a number");
         } else if (value.is_string()) {
           v = value.get<std::string>();
         } else {
@@ -283,28 +319,37 @@ struct ContentLibrary::Impl {
         type.listResize(field, value.size());
         for (size_t i = 0; i < value.size(); ++i) {
           DecodeField(value[i], *type.element, type.listAt(field, i), doc, file,
-                      fmt::format("{}/{}", pointer, i));
+                      fmt::format("{}/{}", pointer, i), limits);
         }
         return;
       }
       case FieldKind::Record:
         if (!value.is_object()) expect("an object");
-        DecodeFields(value, *type.target(), field, doc, file, pointer, {});
+        DecodeFields(value, *type.target(), field, doc, file, pointer, {}, true);
         return;
     }
   }
 
   // Fills the fields of a component, asset or record from a JSON object; `skip` keys are
-  // handled by the caller.
+  // handled by the caller. A `whole` object (not overrides of one) must set its required
+  // fields.
   void DecodeFields(const json& object, const TypeInfo& type, void* owner, Document* doc,
                     const std::string& file, const std::string& pointer,
-                    std::initializer_list<std::string_view> skip) {
+                    std::initializer_list<std::string_view> skip, bool whole) {
     for (const auto& [key, value] : object.items()) {
       if (std::find(skip.begin(), skip.end(), key) != skip.end()) continue;
       const FieldInfo* field = type.FindField(key);
       const std::string fieldPointer = pointer + "/" + key;
       if (!field) Fail(file, fieldPointer, fmt::format("{} has no field \"{}\"", type.name, key));
-      DecodeField(value, *field->type, field->address(owner), doc, file, fieldPointer);
+      DecodeField(value, *field->type, field->address(owner), doc, file, fieldPointer,
+                  field->limits);
+    }
+    if (!whole) return;
+    for (const TypeInfo* t = &type; t; t = t->base) {
+      for (const FieldInfo& field : t->fields) {
+        if (field.limits.required && !object.contains(field.name))
+          Fail(file, pointer, fmt::format("{} needs \"{}\"", type.name, field.name));
+      }
     }
   }
 
@@ -326,7 +371,7 @@ struct ContentLibrary::Impl {
       component.SetEnabled(entry["enabled"].get<bool>());
     }
     DecodeFields(entry, *type, static_cast<Component*>(&component), &doc, doc.file, pointer,
-                 {"type", "enabled"});
+                 {"type", "enabled"}, true);
   }
 
   void ApplyObjectKeys(const json& entry, SceneObject& object, const std::string& file,
@@ -334,9 +379,8 @@ struct ContentLibrary::Impl {
     auto vec3 = [&](const char* key) {
       const json& v = entry[key];
       glm::vec3 out;
-      if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() ||
-          !v[2].is_number())
-        Fail(file, pointer + "/" + key, "expected an array of 3 numbers");
+      if (!v.is_array() || v.size() != 3 || !IsFloat(v[0]) || !IsFloat(v[1]) || !IsFloat(v[2]))
+        Fail(file, pointer + "/" + key, "expected an array of 3 numbers of 32-bit float range");
       out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
       return out;
     };
@@ -356,6 +400,8 @@ struct ContentLibrary::Impl {
       object.transform().SetLocalRotation(Transform::QuatFromEuler(vec3("rotation")));
     if (entry.contains("scale")) {
       if (entry["scale"].is_number()) {
+        if (!IsFloat(entry["scale"]))
+          Fail(file, pointer + "/scale", "expected a number of 32-bit float range");
         object.transform().SetLocalScale(glm::vec3(entry["scale"].get<float>()));
       } else {
         object.transform().SetLocalScale(vec3("scale"));
@@ -370,6 +416,15 @@ struct ContentLibrary::Impl {
   SceneObject& BuildObject(const json& entry, Scene& scene, SceneObject* parent, Document& doc,
                            const std::string& pointer) {
     if (!entry.is_object()) Fail(doc.file, pointer, "expected an object");
+    if (objectDepth >= kMaxObjectDepth)
+      Fail(doc.file, pointer,
+           fmt::format("objects nested deeper than {} levels (children and templates)",
+                       kMaxObjectDepth));
+    ++objectDepth;
+    struct LeaveOnExit {
+      size_t& depth;
+      ~LeaveOnExit() { --depth; }
+    } leave{objectDepth};
     static const std::set<std::string> kObjectKeys = {
         "name",  "tag",        "active",   "position", "rotation",
         "scale", "components", "children", "template", "overrides"};
@@ -450,7 +505,7 @@ struct ContentLibrary::Impl {
           Fail(doc.file, entryPointer + "/enabled", "expected true or false");
         component->SetEnabled(fields["enabled"].get<bool>());
       }
-      DecodeFields(fields, *type, component, &doc, doc.file, entryPointer, {"enabled"});
+      DecodeFields(fields, *type, component, &doc, doc.file, entryPointer, {"enabled"}, false);
     }
   }
 
@@ -547,7 +602,7 @@ struct ContentLibrary::Impl {
     // Asset fields may refer to other assets: fill them once all exist.
     for (auto& [asset, document] : jsonAssets) {
       DecodeFields(document, asset->GetType(), asset, nullptr, DisplayName(asset->path()), "",
-                   {"type"});
+                   {"type"}, true);
     }
 
     for (size_t i = 0; i < sceneList["scenes"].size(); ++i) {

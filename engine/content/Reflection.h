@@ -12,6 +12,7 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -76,10 +77,21 @@ struct FieldType {
   void* (*listAt)(void* list, size_t index) = nullptr;
 };
 
+// What content may set a field to beyond its type, checked at load. A float field always
+// takes only numbers a 32-bit float holds.
+struct FieldLimits {
+  // Numbers (each number of a vector or of a list) lie in [min, max].
+  double min = -std::numeric_limits<double>::infinity();
+  double max = std::numeric_limits<double>::infinity();
+  // The content must set the field wherever it sets the type (template overrides need not).
+  bool required = false;
+};
+
 struct FieldInfo {
   std::string name;
   const FieldType* type = nullptr;
   std::function<void*(void* owner)> address;
+  FieldLimits limits;
 };
 
 enum class ArgKind : uint8_t { None, Bool, Int, Float, String };
@@ -310,9 +322,24 @@ class TypeBuilder {
 
   template <typename F, typename C>
   requires std::is_base_of_v<C, T> TypeBuilder& Field(std::string name, F C::*member) {
-    info_.fields.push_back({std::move(name), &FieldTypeOf<F>(), [member](void* owner) -> void* {
-                              return &(detail::Self<T>(owner)->*member);
-                            }});
+    info_.fields.push_back(
+        {std::move(name),
+         &FieldTypeOf<F>(),
+         [member](void* owner) -> void* { return &(detail::Self<T>(owner)->*member); },
+         {}});
+    return *this;
+  }
+
+  // The numbers content may give the field declared last: counts, sizes and lengths, and
+  // values beyond which the game makes no sense.
+  TypeBuilder& Range(double min, double max) {
+    info_.fields.back().limits.min = min;
+    info_.fields.back().limits.max = max;
+    return *this;
+  }
+  // The field declared last must be set by the content.
+  TypeBuilder& Required() {
+    info_.fields.back().limits.required = true;
     return *this;
   }
 

@@ -67,10 +67,16 @@ void Engine::Tick(float realStep) {
   scene_->RunFrame();
   routines_.ResumeFrameWaits();
   routines_.RunDueCalls();
-  for (auto& entry : systems_) entry.second->AdvanceTimers(time_.deltaTime_, step);
+  ForEachSystem([&](System& system) {
+    system.AdvanceTimers(time_.deltaTime_, step);
+    return false;
+  });
   scene_->RunAfterFrame();
   if (rendering_) {
-    for (auto& entry : systems_) entry.second->Render();
+    ForEachSystem([](System& system) {
+      system.Render();
+      return false;
+    });
   }
   routines_.ResumeEndOfFrame();
   scene_->DestroyMarked();
@@ -84,10 +90,16 @@ void Engine::RunPhysicsSteps() {
     time_.accumulator_ = std::max(0.0, time_.accumulator_ - step);
     time_.inPhysicsStep_ = true;
     scene_->RunPhysicsStep();
-    for (auto& entry : systems_) entry.second->SimulatePhysicsStep(step);
+    ForEachSystem([step](System& system) {
+      system.SimulatePhysicsStep(step);
+      return false;
+    });
     ++time_.physicsStepCount_;
     time_.physicsTime_ += step;
-    for (auto& entry : systems_) entry.second->DispatchContacts();
+    ForEachSystem([](System& system) {
+      system.DispatchContacts();
+      return false;
+    });
     routines_.ResumePhysicsStep();
     time_.inPhysicsStep_ = false;
   }
@@ -100,9 +112,7 @@ void Engine::DeliverInput() {
                      std::make_move_iterator(queuedInput_.end()));
   queuedInput_.clear();
   for (const PointerEvent& event : frameInput_) {
-    for (auto& entry : systems_) {
-      if (entry.second->DeliverPointer(event)) break;
-    }
+    ForEachSystem([&event](System& system) { return system.DeliverPointer(event); });
   }
 }
 
@@ -120,7 +130,10 @@ void Engine::FinishPendingLoad() {
 }
 
 void Engine::ReplaceScene(const std::string& name, int buildIndex) {
-  for (auto& entry : systems_) entry.second->OnSceneUnloading(*scene_);
+  ForEachSystem([this](System& system) {
+    system.OnSceneUnloading(*scene_);
+    return false;
+  });
   scene_->DestroyAll();
   scene_ = std::make_unique<Scene>(*this, name, buildIndex);
   if (sceneSource_) {
@@ -129,7 +142,10 @@ void Engine::ReplaceScene(const std::string& name, int buildIndex) {
     for (SceneObject* root : roots) scene_->Attach(*root);
   }
   scenesLoaded_.push_back(name);
-  for (auto& entry : systems_) entry.second->OnSceneLoaded(*scene_);
+  ForEachSystem([this](System& system) {
+    system.OnSceneLoaded(*scene_);
+    return false;
+  });
 }
 
 }  // namespace engine

@@ -68,7 +68,9 @@ class Engine {
   void LoadSceneNow(std::string_view name);
   const std::vector<std::string>& scenesLoaded() const { return scenesLoaded_; }
 
-  // Systems are owned by the engine and called in the order added.
+  // Systems are owned by the engine and called in the order added. A system may be added at
+  // any time, also from inside a pass over the systems (input delivery, contact dispatch, a
+  // render hook): it joins after that pass and takes part from the next one on.
   template <typename T, typename... Args>
   T& AddSystem(Args&&... args) {
     auto system = std::make_unique<T>(std::forward<Args>(args)...);
@@ -110,6 +112,17 @@ class Engine {
   void Tick(float realStep);
 
  private:
+  // Calls `hook` on each system there was when the pass began, in order, until it returns
+  // true; systems added meanwhile are not called. Returns whether one returned true.
+  template <typename Hook>
+  bool ForEachSystem(Hook hook) {
+    const size_t count = systems_.size();
+    for (size_t i = 0; i < count; ++i) {
+      if (hook(*systems_[i].second)) return true;
+    }
+    return false;
+  }
+
   void RunPhysicsSteps();
   void DeliverInput();
   void FinishPendingLoad();

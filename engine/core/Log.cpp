@@ -1,11 +1,11 @@
 #include "engine/core/Log.h"
 
-#include <cstdio>
+#include <ostream>
 
 namespace engine {
 
 void Log::Write(LogLevel level, std::string text) {
-  if (echo_) std::fprintf(stderr, "[%s] %s\n", ToString(level), text.c_str());
+  if (echo_ && level >= echoMinimum_) *echo_ << '[' << ToString(level) << "] " << text << std::endl;
   lines_.push_back({level, std::move(text)});
 }
 

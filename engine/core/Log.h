@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ struct LogLine {
 };
 
 // The engine's log: every line is kept in order so tests and the run report can read it
-// back. Echoing to standard error is for interactive runs only.
+// back. A program run also echoes them to standard error as they happen, the information
+// lines only when asked to.
 class Log {
  public:
   void Write(LogLevel level, std::string text);
@@ -39,11 +41,16 @@ class Log {
 
   const std::vector<LogLine>& Lines() const { return lines_; }
   void Clear() { lines_.clear(); }
-  void SetEcho(bool echo) { echo_ = echo; }
+  // Lines at `minimum` or above are also written to `stream` ("[warning] text"); null: none.
+  void SetEcho(std::ostream* stream, LogLevel minimum = LogLevel::Info) {
+    echo_ = stream;
+    echoMinimum_ = minimum;
+  }
 
  private:
   std::vector<LogLine> lines_;
-  bool echo_ = false;
+  std::ostream* echo_ = nullptr;
+  LogLevel echoMinimum_ = LogLevel::Info;
 };
 
 const char* ToString(LogLevel level);

@@ -199,7 +199,9 @@ class HeightFieldCollider : public Collider {
   static void Describe(TypeBuilder<HeightFieldCollider>& t) {
     t.Base<Collider>()
         .Field("columns", &HeightFieldCollider::columns_)
+        .Range(0, 4096)
         .Field("rows", &HeightFieldCollider::rows_)
+        .Range(0, 4096)
         .Field("heights", &HeightFieldCollider::heights_)
         .Field("size", &HeightFieldCollider::size_);
   }

@@ -37,6 +37,7 @@ class PhysicsSettings : public Component {
     t.Field("gravity", &PhysicsSettings::gravity_)
         .Field("physicsStep", &PhysicsSettings::physicsStep_)
         .Field("solverIterations", &PhysicsSettings::solverIterations_)
+        .Range(1, 1000)
         .Operation("Apply", &PhysicsSettings::Apply);
   }
 

@@ -42,7 +42,9 @@ class ParticleEmitter : public Component {
 
   static void Describe(TypeBuilder<ParticleEmitter>& t) {
     t.Field("emissionRate", &ParticleEmitter::emissionRate)
+        .Range(0, 100000)
         .Field("lifetime", &ParticleEmitter::lifetime)
+        .Range(0, 3600)
         .Field("startSpeed", &ParticleEmitter::startSpeed)
         .Field("speedVariation", &ParticleEmitter::speedVariation)
         .Field("startSize", &ParticleEmitter::startSize)
@@ -52,6 +54,7 @@ class ParticleEmitter : public Component {
         .Field("gravity", &ParticleEmitter::gravity)
         .Field("spread", &ParticleEmitter::spread)
         .Field("maxParticles", &ParticleEmitter::maxParticles)
+        .Range(0, 100000)
         .Field("seed", &ParticleEmitter::seed)
         .Field("material", &ParticleEmitter::material)
         .Operation("SetEmissionRate", &ParticleEmitter::SetEmissionRate)

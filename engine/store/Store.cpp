@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <ctime>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -232,6 +233,23 @@ void MoveAside(const fs::path& file, const fs::path& aside) {
   }
 }
 
+// Every SQLite database file that is not empty starts with these 16 bytes. SQLite itself takes a
+// file shorter than its header for an empty database and would quietly write over it.
+Check CheckHeader(const fs::path& file) {
+  std::error_code error;
+  const uintmax_t size = fs::file_size(file, error);
+  if (error || size == 0) return {};
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};  // unreadable says nothing about the contents; SQLite will say why
+  constexpr std::string_view kMagic{"SQLite format 3\0", 16};
+  char header[16] = {};
+  in.read(header, sizeof header);
+  if (static_cast<size_t>(in.gcount()) == kMagic.size() &&
+      std::string_view(header, sizeof header) == kMagic)
+    return {};
+  return {Verdict::NotAStore, fmt::format("no database header in its {} bytes", size)};
+}
+
 std::optional<int32_t> ReadInt(sqlite3_stmt* statement, int column) {
   if (sqlite3_column_type(statement, column) != SQLITE_INTEGER) return std::nullopt;
   const sqlite3_int64 value = sqlite3_column_int64(statement, column);
@@ -273,15 +291,20 @@ std::unique_ptr<Store> Store::Open(const fs::path& file, Log& log) {
         fmt::format("store {}: cannot create its folder: {}", file.string(), error.message()));
   }
 
+  // A folder, a device or a link to one in the file's place is nothing to open or move aside.
+  if (Exists(file) && !fs::is_regular_file(file, error)) {
+    throw std::runtime_error(fmt::format("store {}: not a regular file", file.string()));
+  }
+
   Connection connection;
-  Check check = Connect(file.string(), false, connection, log);
+  Check check = CheckHeader(file);
+  if (check.verdict == Verdict::Ok) check = Connect(file.string(), false, connection, log);
   if (check.verdict == Verdict::CannotOpen) {
     throw std::runtime_error(fmt::format("store {}: {}", file.string(), check.reason));
   }
   if (check.verdict == Verdict::NotAStore) {
     connection.Close();  // before renaming, so nothing is written to the old file afterwards
-    const fs::path aside = AsideName(file);
-    MoveAside(file, aside);
+    const fs::path aside = SetAside(file);
     log.Warning("store {} is not a readable store ({}); moved it to {} and started an empty store",
                 file.string(), check.reason, aside.string());
     check = Connect(file.string(), false, connection, log);
@@ -291,6 +314,12 @@ std::unique_ptr<Store> Store::Open(const fs::path& file, Log& log) {
     }
   }
   return std::unique_ptr<Store>(new Store(file, connection.Release(), log));
+}
+
+fs::path Store::SetAside(const fs::path& file) {
+  const fs::path aside = AsideName(file);
+  MoveAside(file, aside);
+  return aside;
 }
 
 std::unique_ptr<Store> Store::OpenInMemory(Log& log) {
@@ -340,6 +369,14 @@ void Store::LogFailure(std::string_view what) const {
   log_->Error("store {}: {} failed: {}", path_.string(), what, sqlite3_errmsg(db_));
 }
 
+void Store::LogWriteFailure(std::string_view what) {
+  // A full disk or a read-only file fails every write from then on: one line says it.
+  if (writeFailureLogged_) return;
+  writeFailureLogged_ = true;
+  log_->Error("store {}: {} failed: {} (later failed writes are not logged)", path_.string(), what,
+              sqlite3_errmsg(db_));
+}
+
 int32_t Store::GetInt(std::string_view key, int32_t defaultValue) const {
   sqlite3_stmt* statement = statements_.get;
   Use use(statement);
@@ -360,7 +397,7 @@ void Store::SetInt(std::string_view key, int32_t value) {
     LogFailure("binding a key");
     return;
   }
-  if (sqlite3_step(statement) != SQLITE_DONE) LogFailure(fmt::format("writing '{}'", key));
+  if (sqlite3_step(statement) != SQLITE_DONE) LogWriteFailure(fmt::format("writing '{}'", key));
 }
 
 bool Store::HasKey(std::string_view key) const {
@@ -377,7 +414,7 @@ bool Store::HasKey(std::string_view key) const {
 
 void Store::DeleteAll() {
   Use use(statements_.deleteAll);
-  if (sqlite3_step(statements_.deleteAll) != SQLITE_DONE) LogFailure("deleting all keys");
+  if (sqlite3_step(statements_.deleteAll) != SQLITE_DONE) LogWriteFailure("deleting all keys");
 }
 
 void Store::Flush() {

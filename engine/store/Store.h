@@ -22,12 +22,18 @@ namespace engine {
 class Store {
  public:
   // Opens (creating when absent, with parent folders) the store file. A file that is not a
-  // readable store is renamed aside to "<file>.broken-YYYYMMDD-HHMMSS" (with a "-N" counter when
-  // that name is taken), a warning naming both paths is written to `log`, and a fresh empty store
-  // is opened in its place. Throws std::runtime_error if even a fresh file cannot be created, or if
-  // the file cannot be opened for a reason that says nothing about its contents (locked by another
-  // process, no permission), since moving a possibly good store aside would lose it.
+  // readable store (garbage, too short for a database header, another program's database) is
+  // renamed aside to "<file>.broken-YYYYMMDD-HHMMSS" (with a "-N" counter when that name is taken),
+  // a warning naming both paths is written to `log`, and a fresh empty store is opened in its
+  // place. Throws std::runtime_error if even a fresh file cannot be created, or if the file cannot
+  // be opened for a reason that says nothing about its contents (locked by another process, no
+  // permission, a folder or device in its place), since moving a possibly good store aside would
+  // lose it.
   static std::unique_ptr<Store> Open(const std::filesystem::path& file, Log& log);
+  // Renames a database file that is not what it should be, with its SQLite sidecar files, to
+  // "<file>.broken-YYYYMMDD-HHMMSS" (with a "-N" counter when taken) and returns that name.
+  // Throws std::runtime_error when it cannot be moved.
+  static std::filesystem::path SetAside(const std::filesystem::path& file);
   // An in-memory store (":memory:") for tests and --save-less runs.
   static std::unique_ptr<Store> OpenInMemory(Log& log);
 
@@ -37,7 +43,8 @@ class Store {
 
   // A key whose stored value is not a 32-bit integer (a damaged row) reads as `defaultValue`.
   int32_t GetInt(std::string_view key, int32_t defaultValue = 0) const;
-  // Committed before returning. A failed write is logged as an error, never thrown.
+  // Committed before returning. A failed write is never thrown; the first one is logged as an
+  // error.
   void SetInt(std::string_view key, int32_t value);
   bool HasKey(std::string_view key) const;
   void DeleteAll();
@@ -62,11 +69,13 @@ class Store {
 
   void Close();
   void LogFailure(std::string_view what) const;
+  void LogWriteFailure(std::string_view what);
 
   std::filesystem::path path_;
   sqlite3* db_;
   Statements statements_;
   Log* log_;
+  bool writeFailureLogged_ = false;
 };
 
 }  // namespace engine

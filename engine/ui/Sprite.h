@@ -42,6 +42,7 @@ class SpriteSheet : public Asset {
   static void Describe(TypeBuilder<SpriteSheet>& t) {
     t.Field("image", &SpriteSheet::image)
         .Field("cellSize", &SpriteSheet::cellSize)
+        .Range(1, 8192)
         .Field("tint", &SpriteSheet::tint);
   }
 };

@@ -8,41 +8,96 @@
 
 namespace Tarnwick::SDK {
 
-Outbox::Outbox(const std::filesystem::path& file) {
+namespace {
+bool IsContentError(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+}  // namespace
+
+Outbox::Outbox(const std::filesystem::path& file, engine::Log& log) {
+  std::error_code error;
   if (file != ":memory:" && file.has_parent_path())
-    std::filesystem::create_directories(file.parent_path());
-  if (sqlite3_open(file.string().c_str(), &db_) != SQLITE_OK) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-    sqlite3_open(":memory:", &db_);
+    std::filesystem::create_directories(file.parent_path(), error);
+  if (file == ":memory:") {
+    Open(":memory:");
+    return;
   }
-  sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
-  sqlite3_exec(db_,
-               "CREATE TABLE IF NOT EXISTS outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-               "service TEXT NOT NULL, event TEXT NOT NULL, level INTEGER, attempt INTEGER, "
-               "eventId TEXT, value REAL, sent INTEGER NOT NULL DEFAULT 0)",
-               nullptr, nullptr, nullptr);
+  if (Open(file.string())) return;
+  const int rc = db_ ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN;
+  const std::string reason = db_ ? sqlite3_errmsg(db_) : "cannot be opened";
+  Close();
+  if (IsContentError(rc)) {
+    try {
+      const std::filesystem::path aside = engine::Store::SetAside(file);
+      if (Open(file.string())) {
+        log.Warning(
+            "analytics outbox {} is not a database ({}); moved it to {} and started an "
+            "empty outbox",
+            file.string(), reason, aside.string());
+        return;
+      }
+      Close();
+    } catch (const std::runtime_error&) {
+      // Left where it is; the outbox below lives in memory.
+    }
+  }
+  log.Warning("analytics outbox {}: {}; keeping the outbox in memory for this run", file.string(),
+              reason);
+  Open(":memory:");
 }
 
 Outbox::~Outbox() {
+  Close();
+}
+
+bool Outbox::Open(const std::string& name) {
+  if (sqlite3_open(name.c_str(), &db_) != SQLITE_OK) return false;
+  sqlite3_extended_result_codes(db_, 1);
+  // Another copy of the game using the same file should delay us briefly, not fail us.
+  sqlite3_busy_timeout(db_, 2000);
+  // Analytics may lose the last events to a power cut, never the file: no sync per event.
+  return sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
+                      nullptr) == SQLITE_OK &&
+         sqlite3_exec(db_,
+                      "CREATE TABLE IF NOT EXISTS outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                      "service TEXT NOT NULL, event TEXT NOT NULL, level INTEGER, attempt "
+                      "INTEGER, eventId TEXT, value REAL, sent INTEGER NOT NULL DEFAULT 0)",
+                      nullptr, nullptr, nullptr) == SQLITE_OK &&
+         sqlite3_prepare_v3(db_,
+                            "INSERT INTO outbox (service, event, level, attempt, eventId, value) "
+                            "VALUES (?, ?, ?, ?, ?, ?)",
+                            -1, SQLITE_PREPARE_PERSISTENT, &insert_, nullptr) == SQLITE_OK;
+}
+
+void Outbox::Close() {
+  sqlite3_finalize(insert_);
+  insert_ = nullptr;
   sqlite3_close(db_);
+  db_ = nullptr;
 }
 
 void Outbox::Append(const ServiceEvent& event) {
-  sqlite3_stmt* insert = nullptr;
-  if (sqlite3_prepare_v2(db_,
-                         "INSERT INTO outbox (service, event, level, attempt, eventId, value) "
-                         "VALUES (?, ?, ?, ?, ?, ?)",
-                         -1, &insert, nullptr) != SQLITE_OK)
-    return;
-  sqlite3_bind_text(insert, 1, event.service.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(insert, 2, event.event.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_int(insert, 3, event.level);
-  sqlite3_bind_int(insert, 4, event.attempt);
-  sqlite3_bind_text(insert, 5, event.id.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_double(insert, 6, event.value);
-  sqlite3_step(insert);
-  sqlite3_finalize(insert);
+  if (!insert_) return;
+  sqlite3_bind_text(insert_, 1, event.service.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(insert_, 2, event.event.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int(insert_, 3, event.level);
+  sqlite3_bind_int(insert_, 4, event.attempt);
+  sqlite3_bind_text(insert_, 5, event.id.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_double(insert_, 6, event.value);
+  sqlite3_step(insert_);
+  sqlite3_reset(insert_);
+  sqlite3_clear_bindings(insert_);
+}
+
+void Outbox::Deliver() {
+  if (!db_) return;
+  // The stand-in transport accepts everything at once; a real one would mark what it sent.
+  sqlite3_exec(db_,
+               "BEGIN IMMEDIATE; UPDATE outbox SET sent = 1 WHERE sent = 0; "
+               "DELETE FROM outbox WHERE sent = 1; COMMIT;",
+               nullptr, nullptr, nullptr);
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 int64_t Outbox::Count() const {
@@ -74,7 +129,7 @@ std::filesystem::path OutboxPath(const engine::Engine& engine) {
 }  // namespace
 
 ServiceHub::ServiceHub(engine::Engine& engine)
-    : engine_(engine), outbox_(std::make_unique<Outbox>(OutboxPath(engine))) {}
+    : engine_(engine), outbox_(std::make_unique<Outbox>(OutboxPath(engine), engine.log())) {}
 
 ServiceHub::~ServiceHub() = default;
 
@@ -88,12 +143,27 @@ void ServiceHub::OnSceneUnloading(engine::Scene& /*scene*/) {
   if (startedInThisScene_) startUpOver_ = true;
 }
 
+void ServiceHub::OnSceneLoaded(engine::Scene&) {
+  outbox_->Deliver();
+}
+
+namespace {
+// Drops the older half once twice the kept number has piled up: cheap, and the latest
+// kKeptEvents are always there.
+void KeepRecent(std::vector<ServiceEvent>& events) {
+  if (events.size() < 2 * ServiceHub::kKeptEvents) return;
+  events.erase(events.begin(), events.end() - static_cast<std::ptrdiff_t>(ServiceHub::kKeptEvents));
+}
+}  // namespace
+
 void ServiceHub::Record(ServiceEvent event, bool analytics) {
   if (analytics) {
     outbox_->Append(event);
     analytics_.push_back(event);
+    KeepRecent(analytics_);
   }
   calls_.push_back(std::move(event));
+  KeepRecent(calls_);
 }
 
 void ServiceHub::PublisherGameStart() {

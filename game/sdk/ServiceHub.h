@@ -13,9 +13,11 @@
 #include "engine/core/System.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace engine {
 class Engine;
+class Log;
 }
 
 namespace Tarnwick::SDK {
@@ -78,29 +80,42 @@ class AttributionConfig {
 // characters (none when it is too short to spare them).
 std::string MaskSecret(std::string_view secret);
 
-// Appends every analytics event to a table in its own SQLite file, so that a real
-// transport can send them later; nothing leaves the machine.
+// Appends every analytics event to a table in its own SQLite file, so that a transport can
+// send them later; delivering marks them sent and removes them, so the file stays small.
+// The stand-in transport sends nothing: nothing leaves the machine.
 class Outbox {
  public:
-  // ":memory:" keeps the outbox in memory.
-  explicit Outbox(const std::filesystem::path& file);
+  // ":memory:" keeps the outbox in memory. A file that is not a database is set aside
+  // ("<file>.broken-...") with one warning in `log`, and a fresh outbox takes its place;
+  // when no file can be used the outbox lives in memory.
+  Outbox(const std::filesystem::path& file, engine::Log& log);
   ~Outbox();
   Outbox(const Outbox&) = delete;
   Outbox& operator=(const Outbox&) = delete;
 
   void Append(const ServiceEvent& event);
+  // Sends what is waiting (marks it sent) and removes the sent rows.
+  void Deliver();
+  // Rows in the outbox: events not delivered yet.
   int64_t Count() const;
 
  private:
+  bool Open(const std::string& name);
+  void Close();
+
   sqlite3* db_ = nullptr;
+  sqlite3_stmt* insert_ = nullptr;
 };
 
-// The stand-ins of the five outside services. Each records what it is called with; the
-// two analytics services also post their events to the outbox. The services run for the
-// whole program: they are started once, by the start-up components of the first scene that
-// holds any.
+// The stand-ins of the five outside services. Each records what it is called with (the
+// latest kKeptEvents calls at least, and never more than twice that); the two analytics
+// services also post their events to the outbox, which delivers whenever a scene loads.
+// The services run for the whole program: they are started once, by the start-up
+// components of the first scene that holds any.
 class ServiceHub : public engine::System {
  public:
+  static constexpr size_t kKeptEvents = 1000;
+
   explicit ServiceHub(engine::Engine& engine);
   ~ServiceHub() override;
 
@@ -108,6 +123,7 @@ class ServiceHub : public engine::System {
   // components start services (for every one of them), false in every later scene.
   bool MayStartServices();
   void OnSceneUnloading(engine::Scene& scene) override;
+  void OnSceneLoaded(engine::Scene& scene) override;
 
   // Publisher's analytics service.
   void PublisherGameStart();
@@ -140,9 +156,9 @@ class ServiceHub : public engine::System {
     return adMediationAdUnitIds_;
   }
 
-  // Analytics events in the order they were sent (the run report lists them).
+  // Recent analytics events in the order they were sent (the run report lists them).
   const std::vector<ServiceEvent>& analyticsEvents() const { return analytics_; }
-  // Every call to any stand-in, in order.
+  // Recent calls to any stand-in, in order.
   const std::vector<ServiceEvent>& calls() const { return calls_; }
   Outbox& outbox() { return *outbox_; }
 

@@ -236,4 +236,16 @@ TEST_F(RiderScenarioTest, TheAutopilotStartsFromTheMenu) {
   EXPECT_EQ(report["autopilot"]["finished"], true);
 }
 
+TEST_F(RiderScenarioTest, TheAutopilotStartsTheNextLevelOnceTheFirstIsDone) {
+  scene.clear();
+  const nlohmann::json report =
+      Run("60", nullptr, "", {"--autopilot", "--store", "level0completed=1"});
+  bool choseTheSecond = false;
+  for (const nlohmann::json& line : report["log"])
+    choseTheSecond = choseTheSecond || line == "info: Autopilot: chose level 2";
+  EXPECT_TRUE(choseTheSecond);
+  EXPECT_EQ(report["scenesLoaded"], nlohmann::json({"Menu", "Test Level"}));
+  EXPECT_EQ(report["store"]["currentlevel"], 1);
+}
+
 }  // namespace

@@ -26,11 +26,13 @@ class CameraData : public engine::Asset {
   static void Describe(engine::TypeBuilder<CameraData>& t) {
     t.Field("startScenePoint", &CameraData::startScenePoint)
         .Field("startSceneMoveDuration", &CameraData::startSceneMoveDuration)
+        .Range(0, 3600)
         .Field("offsetPoint", &CameraData::offsetPoint)
         .Field("directionOffset", &CameraData::directionOffset)
         .Field("directionOffsetSinAxis", &CameraData::directionOffsetSinAxis)
         .Field("directionOffsetCosAxis", &CameraData::directionOffsetCosAxis)
-        .Field("directionOffsetSpeed", &CameraData::directionOffsetSpeed);
+        .Field("directionOffsetSpeed", &CameraData::directionOffsetSpeed)
+        .Range(0, 1);
   }
 };
 

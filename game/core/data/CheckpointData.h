@@ -15,8 +15,11 @@ class CheckpointData : public engine::Asset {
 
   static void Describe(engine::TypeBuilder<CheckpointData>& t) {
     t.Field("interactableRadius", &CheckpointData::interactableRadius)
+        .Range(0, 100000)
         .Field("pickableRadius", &CheckpointData::pickableRadius)
-        .Field("chasingSpeed", &CheckpointData::chasingSpeed);
+        .Range(0, 100000)
+        .Field("chasingSpeed", &CheckpointData::chasingSpeed)
+        .Range(0, 100000);
   }
 };
 

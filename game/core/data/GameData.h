@@ -16,7 +16,9 @@ class GameData : public engine::Asset {
 
   static void Describe(engine::TypeBuilder<GameData>& t) {
     t.Field("levelResetTime", &GameData::levelResetTime)
-        .Field("finishAnimationSpeedMult", &GameData::finishAnimationSpeedMult);
+        .Range(0, 3600)
+        .Field("finishAnimationSpeedMult", &GameData::finishAnimationSpeedMult)
+        .Range(0, 100);
   }
 };
 

@@ -46,7 +46,8 @@ class LevelData : public engine::Asset {
       t.Field("taskType", &LevelTask::taskType)
           .Field("isCompleted", &LevelTask::isCompleted)
           .Field("value", &LevelTask::value)
-          .Field("required", &LevelTask::required);
+          .Field("required", &LevelTask::required)
+          .Required();
     }
   };
 

@@ -19,6 +19,7 @@ class MenuData : public engine::Asset {
 
   static void Describe(engine::TypeBuilder<MenuData>& t) {
     t.Field("levelsOnScreenAmmount", &MenuData::levelsOnScreenAmmount)
+        .Range(1, 100)
         .Field("speedDecrement", &MenuData::speedDecrement);
   }
 };

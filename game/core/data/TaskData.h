@@ -26,6 +26,7 @@ class TaskData : public engine::Asset {
     static void Describe(engine::TypeBuilder<Data>& t) {
       t.Field("type", &Data::type)
           .Field("iconID", &Data::iconID)
+          .Range(0, 1000)
           .Field("resetValueDelay", &Data::resetValueDelay)
           .Field("minDisplayValue", &Data::minDisplayValue);
     }
@@ -67,8 +68,11 @@ class TaskData : public engine::Asset {
 
   static void Describe(engine::TypeBuilder<TaskData>& t) {
     t.Field("fadeAnimationDelay", &TaskData::fadeAnimationDelay)
+        .Range(0, 3600)
         .Field("fadeAnimationTime", &TaskData::fadeAnimationTime)
+        .Range(0, 3600)
         .Field("completeAnimationTime", &TaskData::completeAnimationTime)
+        .Range(0, 3600)
         .Field("data", &TaskData::data)
         .Field("labels", &TaskData::labels);
   }

@@ -22,6 +22,7 @@ glm::vec2 Turn(const glm::vec2& point, float cosine, float sine) {
 void SlideTrail::Describe(engine::TypeBuilder<SlideTrail>& t) {
   t.Field("_trailGenerator", &SlideTrail::_trailGenerator)
       .Field("_maxPointCount", &SlideTrail::_maxPointCount)
+      .Range(0, 100000)
       .Operation("Reset", &SlideTrail::Reset)
       .Operation("SetIsJumping", &SlideTrail::SetIsJumping);
 }

@@ -17,8 +17,10 @@ void TrailGenerator::Describe(engine::TypeBuilder<TrailGenerator>& t) {
   t.Field("trailWidth", &TrailGenerator::trailWidth)
       .Field("minDistance", &TrailGenerator::minDistance)
       .Field("maxSegmentsCount", &TrailGenerator::maxSegmentsCount)
+      .Range(0, 100000)
       .Field("blendTime", &TrailGenerator::blendTime)
       .Field("fadeLength", &TrailGenerator::fadeLength)
+      .Range(0, 100000)
       .Field("meshFilter", &TrailGenerator::meshFilter)
       .Field("textureTilingMultiplier", &TrailGenerator::textureTilingMultiplier)
       .Operation("ReinitializeArrays", &TrailGenerator::ReinitializeArrays);

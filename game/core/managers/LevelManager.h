@@ -54,6 +54,9 @@ class LevelManager : public engine::Component {
     t.Field("levelPack", &LevelManager::levelPack).Field("levels", &LevelManager::levels);
   }
 
+  // Levels in the list; the last one finishes the pack.
+  int32_t levelCount() const { return static_cast<int32_t>(LevelList().size()); }
+
  private:
   const std::vector<engine::Template*>& LevelList() const {
     return levelPack ? levelPack->levels : levels;

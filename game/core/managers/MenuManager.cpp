@@ -147,6 +147,8 @@ void MenuManager::CreateUI() {
       return;
     }
     entry->levelIndex = i - s;
+    // Named by its level number, so that a click by scene path reaches this entry.
+    copy.SetName(fmt::format("{}", entry->levelIndex + 1));
     engine::RichTextLabel& label = *entry->text;
     label.color = _levelTextColors[static_cast<size_t>(entry->levelIndex)];
     label.text = fmt::format("{}", entry->levelIndex + 1);

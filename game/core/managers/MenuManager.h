@@ -125,6 +125,7 @@ class MenuManager : public engine::Component {
         .Field("playButtonText", &MenuManager::playButtonText)
         .Field("lockMessage", &MenuManager::lockMessage)
         .Field("lockMessageTime", &MenuManager::lockMessageTime)
+        .Range(0, 60)
         .Operation("PlaySound", &MenuManager::PlaySound)
         .Operation("PlaySelected", &MenuManager::PlaySelected)
         .Operation("HideLockMessage", &MenuManager::HideLockMessage);

@@ -20,6 +20,7 @@ class DelayedActionButton : public engine::Component {
   static void Describe(engine::TypeBuilder<DelayedActionButton>& t) {
     t.Field("_buttonEvent", &DelayedActionButton::_buttonEvent)
         .Field("_buttonEventDelay", &DelayedActionButton::_buttonEventDelay)
+        .Range(0, 3600)
         .Operation("Execute", &DelayedActionButton::Execute);
   }
 

@@ -56,9 +56,14 @@ void FinishScreen::SetGoals(std::vector<Data::LevelTask>& tasks) {
 }
 
 void FinishScreen::SetLevelText() {
+  // The stored counter runs on past the pack; the number shown is the level's place in it.
+  const Managers::LevelManager* levels = levelManager.get();
   const engine::Store* store = engine().store();
   const int32_t counter = store ? store->GetInt(GameCostants::currentLevel, 0) : 0;
-  if (levelText) levelText->text = fmt::format("{}", counter + 1);
+  const int32_t shown = levels ? levels->currentLevelIndex() : counter;
+  if (levelText) levelText->text = fmt::format("{}", shown + 1);
+  const bool lastLevel = levels && levels->currentLevelIndex() == levels->levelCount() - 1;
+  if (packComplete) packComplete->SetActive(lastLevel);
 }
 
 void FinishScreen::SetLevelTime(float time) {

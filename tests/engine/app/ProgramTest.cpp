@@ -4,9 +4,12 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 #include "ProgramRun.h"
 #include "engine/app/RunReport.h"
+#include "engine/app/ScriptedInput.h"
 #include "engine/core/Engine.h"
 #include "engine/core/System.h"
 
@@ -49,6 +52,9 @@ TEST_F(ProgramTest, BadCommandLinesExitWith2AndOneLineNamingTheProblem) {
       {{"--content", "no-such-folder"}, "--content"},
       {{"--scene", "Nowhere"}, "--scene: the content has no scene \"Nowhere\" (it has Sample)"},
       {{"--report", "no-such-folder/report.json"}, "--report: cannot write"},
+      {{"--input", dir.string()}, dir.string() + ": is a folder, not a script"},
+      // Refused at the start, not after the whole run.
+      {{"--screenshot", "no-such-folder/shot.png"}, "--screenshot: no such folder: no-such-folder"},
   };
   for (const BadCommandLine& bad : cases) {
     std::vector<std::string> args = {"--headless", "--frames", "1"};
@@ -69,6 +75,9 @@ TEST_F(ProgramTest, BadScriptsNameTheFileAndThePlace) {
     std::string text;
     std::string where;  // follows the file name
   };
+  std::string tooManyEvents = R"({"events": [0)";
+  for (size_t i = 0; i < engine::ScriptedInput::kMaxEvents; ++i) tooManyEvents += ",0";
+  tooManyEvents += "]}";
   const std::vector<BadScript> cases = {
       {"{\"events\": [\n  {\"t\": 1.0,, \"type\": \"up\"}\n]}", ":2:13: syntax error"},
       {R"({"events": [{"t": 0, "type": "tap", "id": 0}]})",
@@ -83,15 +92,30 @@ TEST_F(ProgramTest, BadScriptsNameTheFileAndThePlace) {
       {R"({"events": [{"t": 0, "type": "up", "id": 0, "when": 1}]})",
        ": /events/0/when: a up event has no field \"when\""},
       {R"({"event": []})", ": /event: a script has no field"},
+      {"{\"events\": [\n  {\"t\": 1e309, \"type\": \"up\", \"id\": 0}]}",
+       ":2:9: expected a number within the range of a double, got 1e309"},
+      {R"({"events": [{"t": 0, "type": "down", "id": 0, "x": 1e39, "y": 2}]})",
+       ": /events/0/x: expected a number of screen pixels"},
+      {R"({"events": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       ":1:523: arrays and objects nested deeper than 512 levels"},
+      {tooManyEvents, ": /events: 250001 events are more than a script may hold (250000)"},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const std::string file = Write("script" + std::to_string(i) + ".json", cases[i].text).string();
     const app_test::RunResult result = Run({"--headless", "--frames", "1", "--input", file});
-    SCOPED_TRACE(cases[i].text);
+    SCOPED_TRACE(cases[i].text.substr(0, 120));
     EXPECT_EQ(result.status, 2);
     EXPECT_THAT(result.err, StartsWith(file + cases[i].where));
     EXPECT_EQ(Lines(result.err), 1u) << result.err;
   }
+
+  // Too big to read at all: refused by its size (a sparse file, so the test stays cheap).
+  const std::filesystem::path huge = Write("huge.json", "");
+  std::filesystem::resize_file(huge, engine::ScriptedInput::kMaxBytes + 1);
+  const app_test::RunResult result = Run({"--headless", "--frames", "1", "--input", huge.string()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err,
+            huge.string() + ": 16777217 bytes is more than a script may hold (16777216 bytes)\n");
 }
 
 TEST_F(ProgramTest, ContentErrorIsItsOneLineAndStatus2) {
@@ -101,9 +125,11 @@ TEST_F(ProgramTest, ContentErrorIsItsOneLineAndStatus2) {
   };
   const std::vector<BadContent> cases = {
       {R"({"type": "Spinner", "degreesPerSecond": "fast"})",
-       "/objects/0/components/0/degreesPerSecond: expected a number"},
+       ": /objects/0/components/0/degreesPerSecond: expected a number"},
       {R"({"type": "Spinner", "axis": [0, 0, 0]})",
-       "/objects/0/components/0: Spinner: the axis must not be [0, 0, 0]"},
+       ": /objects/0/components/0: Spinner: the axis must not be [0, 0, 0]"},
+      {R"({"type": "Spinner", "degreesPerSecond": 1e309})",
+       ":1:83: expected a number within the range of a double, got 1e309"},
   };
   for (const BadContent& bad : cases) {
     const std::filesystem::path root = dir / "content";
@@ -113,7 +139,7 @@ TEST_F(ProgramTest, ContentErrorIsItsOneLineAndStatus2) {
               R"({"objects": [{"name": "S", "components": [)" + bad.component + "]}]}");
     const app_test::RunResult result = Run({"--headless", "--content", root.string()});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, scene.generic_string() + ": " + bad.problem + "\n");
+    EXPECT_EQ(result.err, scene.generic_string() + bad.problem + "\n");
     EXPECT_EQ(result.out, "");
   }
 }
@@ -165,17 +191,48 @@ TEST_F(ProgramTest, SampleSceneRunsItsSequenceAndDelayedCall) {
   EXPECT_EQ(report["store"]["sampleruns"], 1);
 }
 
+// Sets environment variables for the life of the object, then puts back what was there.
+class ScopedEnvironment {
+ public:
+  void Set(const char* name, const char* value) {
+    if (!saved_.count(name)) {
+      const char* old = std::getenv(name);
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
 TEST_F(ProgramTest, WithoutADisplayItSaysSoAndRunsHeadless) {
-  const char* display = std::getenv("DISPLAY");
-  const std::string saved = display ? display : "";
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  const app_test::RunResult result = Run({"--frames", "2", "--report", "-"});
-  if (display) setenv("DISPLAY", saved.c_str(), 1);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err,
-            "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): running headless\n");
-  EXPECT_EQ(Json::parse(result.out)["frames"], 2);
+  // Headless machines set a video driver that shows nothing; it is no display either.
+  for (const char* driver : {static_cast<const char*>(nullptr), "offscreen", "dummy"}) {
+    SCOPED_TRACE(driver ? driver : "no SDL_VIDEODRIVER");
+    ScopedEnvironment environment;
+    environment.Set("DISPLAY", nullptr);
+    environment.Set("WAYLAND_DISPLAY", nullptr);
+    environment.Set("SDL_VIDEODRIVER", driver);
+    const app_test::RunResult result = Run({"--frames", "2", "--report", "-"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err,
+              "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): running headless\n");
+    EXPECT_EQ(Json::parse(result.out)["frames"], 2);
+  }
 }
 
 TEST_F(ProgramTest, HelpExitsWith0) {
@@ -183,6 +240,54 @@ TEST_F(ProgramTest, HelpExitsWith0) {
   EXPECT_EQ(result.status, 0);
   EXPECT_THAT(result.out, HasSubstr("--seconds"));
   EXPECT_THAT(result.out, HasSubstr("10 seconds"));
+  EXPECT_THAT(result.out, HasSubstr("--content DIR "));
+  EXPECT_THAT(result.out, testing::Not(HasSubstr("DIR:DIR")));
+  EXPECT_THAT(result.out, HasSubstr("--verbose"));
+}
+
+TEST_F(ProgramTest, ASaveFileThatCannotBeOpenedWarnsOnceAndPlaysOnInMemory) {
+  const std::filesystem::path folder = dir / "folder.db";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path link = dir / "null.db";
+  std::filesystem::create_symlink("/dev/null", link);
+  Write("blocked", "a file where the save folder should be");
+  const std::filesystem::path underAFile = dir / "blocked" / "progress.db";
+  for (const std::filesystem::path& save : {folder, link, underAFile}) {
+    SCOPED_TRACE(save.string());
+    const app_test::RunResult result = Run({"--headless", "--frames", "2", "--save", save.string(),
+                                            "--store", "coins=7", "--report", "-"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.err, StartsWith("[warning] No store file (store " + save.string() + ": "));
+    EXPECT_THAT(result.err, HasSubstr("progress is kept in memory for this run"));
+    EXPECT_EQ(Lines(result.err), 1u) << result.err;
+    EXPECT_EQ(Json::parse(result.out)["store"], Json::parse(R"({"coins": 7, "sampleruns": 1})"));
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+TEST_F(ProgramTest, StandardErrorShowsInformationLinesOnlyWithVerbose) {
+  // A windowed run without a display, which once echoed the whole log.
+  ScopedEnvironment environment;
+  environment.Set("DISPLAY", nullptr);
+  environment.Set("WAYLAND_DISPLAY", nullptr);
+  environment.Set("SDL_VIDEODRIVER", nullptr);
+  const std::string noDisplay =
+      "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): running headless\n";
+
+  const app_test::RunResult quiet =
+      Run({"--seconds", "3", "--report", "-", "--save", (dir / "quiet.db").string()});
+  ASSERT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, noDisplay);
+
+  const app_test::RunResult verbose = Run(
+      {"--seconds", "3", "--report", "-", "--save", (dir / "verbose.db").string(), "--verbose"});
+  ASSERT_EQ(verbose.status, 0);
+  EXPECT_THAT(verbose.err, HasSubstr(noDisplay));
+  EXPECT_THAT(verbose.err, HasSubstr("[info] SampleDirector: announced at 2.02 s\n"));
+  // The report keeps every line either way.
+  EXPECT_EQ(verbose.out, quiet.out);
+  EXPECT_THAT(quiet.out, HasSubstr("info: SampleDirector: announced at 2.02 s"));
 }
 
 // Records the pointer events that reach the systems, with the frame they came in.

@@ -83,13 +83,44 @@ class Counter : public engine::Component {
   static void Describe(engine::TypeBuilder<Counter>& t) { t.Field("count", &Counter::count); }
 };
 
+// Fields with declared ranges and a required one, as the game's tuning assets have them.
+struct Goal {
+  FALLLINE_RECORD(Goal)
+  float required = 0.0f;
+  float weight = 1.0f;
+  static void Describe(engine::TypeBuilder<Goal>& t) {
+    t.Field("required", &Goal::required).Required().Field("weight", &Goal::weight);
+  }
+};
+
+class Emitter : public engine::Component {
+  FALLLINE_COMPONENT(Emitter)
+
+ public:
+  int32_t maxParticles = 10;
+  float rate = 1.0f;
+  std::vector<float> sizes;
+  glm::vec2 spread{0.0f};
+  std::vector<Goal> goals;
+  static void Describe(engine::TypeBuilder<Emitter>& t) {
+    t.Field("maxParticles", &Emitter::maxParticles)
+        .Range(0, 1000)
+        .Field("rate", &Emitter::rate)
+        .Range(0, 50)
+        .Field("sizes", &Emitter::sizes)
+        .Range(0, 1)
+        .Field("spread", &Emitter::spread)
+        .Field("goals", &Emitter::goals);
+  }
+};
+
 class ContentLibraryTest : public testing::Test {
  protected:
   void SetUp() override {
     root = std::filesystem::temp_directory_path() /
            ("fallline-content-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(root);
-    types.Add<Mover>().Add<Tuning>().Add<Counter>();
+    types.Add<Mover>().Add<Tuning>().Add<Counter>().Add<Emitter>();
     Write("scenes.json", R"({"scenes": ["Main"]})");
     Write("scenes/Main.json", R"({"objects": []})");
     Write("assets/tuning.json", R"({"type": "Tuning", "gravity": 20})");
@@ -233,6 +264,68 @@ TEST_F(ContentLibraryTest, EachKindOfErrorNamesTheFileThePathAndWhatWasExpected)
     Write("scenes/Main.json", c.scene);
     EXPECT_EQ(LoadError(), c.expected) << c.scene;
   }
+}
+
+TEST_F(ContentLibraryTest, DeclaredRangesFloatRangeAndRequiredFieldsAreCheckedAtLoad) {
+  const std::string file = File("scenes/Main.json");
+  auto scene = [](const std::string& fields) {
+    return R"({"objects": [{"components": [{"type": "Emitter", )" + fields + "}]}]}";
+  };
+  const std::string at = file + ": /objects/0/components/0";
+  const std::pair<std::string, std::string> cases[] = {
+      {R"("maxParticles": 99999999999)", at + "/maxParticles: expected an integer within 32 bits"},
+      {R"("maxParticles": 18446744073709551615)",
+       at + "/maxParticles: expected an integer within 32 bits"},
+      {R"("maxParticles": 1001)", at + "/maxParticles: expected an integer from 0 to 1000"},
+      {R"("maxParticles": -1)", at + "/maxParticles: expected an integer from 0 to 1000"},
+      {R"("rate": 50.5)", at + "/rate: expected a number from 0 to 50"},
+      {R"("rate": 1e39)", at + "/rate: expected a number within the range of a 32-bit float"},
+      {R"("sizes": [0.5, 2])", at + "/sizes/1: expected a number from 0 to 1"},
+      {R"("spread": [0, -1e39])",
+       at + "/spread: expected an array of 2 numbers within the range of a 32-bit float"},
+      {R"("goals": [{"required": 3}, {"weight": 2}])", at + "/goals/1: Goal needs \"required\""},
+  };
+  for (const auto& [fields, expected] : cases) {
+    Write("scenes/Main.json", scene(fields));
+    EXPECT_EQ(LoadError(), expected) << fields;
+  }
+
+  // The bounds themselves are allowed; overrides of a template instance set only what they
+  // change.
+  Write("templates/e.json",
+        R"({"name": "E", "components": [{"type": "Emitter", "goals": [{"required": 1}]}]})");
+  Write("scenes/Main.json", R"({"objects": [
+      {"components": [{"type": "Emitter", "maxParticles": 1000, "rate": 0, "sizes": [0, 1],
+                       "goals": [{"required": 0}]}]},
+      {"template": "templates/e.json", "overrides": {"Emitter": {"rate": 2}}}]})");
+  EXPECT_EQ(LoadError(), "(loaded without error)");
+}
+
+TEST_F(ContentLibraryTest, HostileNumbersAndNestingGetTheOneLineError) {
+  const std::string file = File("scenes/Main.json");
+  // Beyond a double: the parser's own overflow, with the place of the number.
+  Write("scenes/Main.json",
+        "{\"objects\": [\n  {\"components\": [{\"type\": \"Mover\", \"speed\": 1e309}]}]}");
+  EXPECT_EQ(LoadError(), file + ":2:46: expected a number within the range of a double, got 1e309");
+
+  // Far deeper than the stack allows to build recursively.
+  std::string deep = R"({"objects": [)";
+  for (int i = 0; i < 30000; ++i) deep += R"({"children": [)";
+  for (int i = 0; i < 30000; ++i) deep += "]}";
+  deep += "]}";
+  Write("scenes/Main.json", deep);
+  EXPECT_THAT(LoadError(), testing::StartsWith(file + ":1:"));
+  EXPECT_THAT(LoadError(), testing::EndsWith(": arrays and objects nested deeper than 512 levels"));
+
+  // Shallow enough for the parser, still deeper than any scene needs.
+  std::string objects = R"({"objects": [)";
+  for (int i = 0; i < 201; ++i) objects += R"({"children": [)";
+  for (int i = 0; i < 201; ++i) objects += "]}";
+  objects += "]}";
+  Write("scenes/Main.json", objects);
+  EXPECT_THAT(LoadError(), testing::StartsWith(file + ": /objects/0/children/0/children/0/"));
+  EXPECT_THAT(LoadError(), testing::EndsWith(
+                               ": objects nested deeper than 200 levels (children and templates)"));
 }
 
 TEST_F(ContentLibraryTest, SyntaxErrorsNameTheLineAndColumn) {

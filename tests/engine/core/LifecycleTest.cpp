@@ -178,3 +178,71 @@ TEST(LifecycleErrorTest, AThrowingHandlerIsLoggedAndTheOthersStillRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// Systems that write each hook they get into one shared timeline; a "spawner" requires a
+// new system the first time a given hook reaches it, as a service asked for from inside
+// input delivery or contact dispatch is.
+std::vector<std::string>& Timeline() {
+  static std::vector<std::string> timeline;
+  return timeline;
+}
+
+template <int N>
+class LateSystem : public engine::System {
+ public:
+  explicit LateSystem(engine::Engine&) {}
+  bool DeliverPointer(const engine::PointerEvent&) override {
+    Timeline().push_back(fmt::format("late{}:pointer", N));
+    return false;
+  }
+  void DispatchContacts() override { Timeline().push_back(fmt::format("late{}:contacts", N)); }
+  void AdvanceTimers(float, float) override {
+    Timeline().push_back(fmt::format("late{}:timers", N));
+  }
+  void Render() override { Timeline().push_back(fmt::format("late{}:render", N)); }
+};
+
+class Spawner : public engine::System {
+ public:
+  explicit Spawner(engine::Engine& engine) : engine_(engine) {}
+  bool DeliverPointer(const engine::PointerEvent&) override {
+    Timeline().push_back("spawner:pointer");
+    engine_.RequireSystem<LateSystem<1>>();
+    return false;
+  }
+  void DispatchContacts() override {
+    Timeline().push_back("spawner:contacts");
+    engine_.RequireSystem<LateSystem<2>>();
+  }
+  void Render() override {
+    Timeline().push_back("spawner:render");
+    engine_.RequireSystem<LateSystem<3>>();
+  }
+
+ private:
+  engine::Engine& engine_;
+};
+
+TEST(SystemsTest, ASystemAddedDuringAPassJoinsAfterThatPass) {
+  Timeline().clear();
+  engine::Engine engine;
+  engine.AddSystem<Spawner>(engine);
+  engine.QueuePointer({engine::PointerAction::Down, 0, {1.0f, 2.0f}, {}});
+  engine.QueuePointer({engine::PointerAction::Up, 0, {1.0f, 2.0f}, {}});
+  engine.Tick(0.02f);  // one physics step, then two pointer events, timers and render
+  EXPECT_THAT(Timeline(),
+              ElementsAre("spawner:contacts", "spawner:pointer", "late2:pointer", "spawner:pointer",
+                          "late2:pointer", "late1:pointer", "late2:timers", "late1:timers",
+                          "spawner:render", "late2:render", "late1:render"));
+
+  Timeline().clear();
+  engine.Tick(0.02f);
+  EXPECT_THAT(Timeline(),
+              ElementsAre("spawner:contacts", "late2:contacts", "late1:contacts", "late3:contacts",
+                          "late2:timers", "late1:timers", "late3:timers", "spawner:render",
+                          "late2:render", "late1:render", "late3:render"));
+}
+
+}  // namespace

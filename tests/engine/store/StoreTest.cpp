@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -328,6 +329,46 @@ TEST_F(StoreTest, KeepsEveryReportedWriteWhenTheWriterIsKilled) {
   EXPECT_THAT(AsideFiles(), IsEmpty());
 }
 
+// A child whose files may not grow past a few pages, as on a full disk, writes one key after
+// another; the first failed write is logged and the later ones are not.
+TEST_F(StoreTest, AFailingWriteIsLoggedOnceNotOncePerWrite) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      Log childLog;
+      auto store = Store::Open(File(), childLog);
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{64 * 1024, 64 * 1024};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
+      int failed = 0;
+      for (int i = 0; i < 200; ++i) {
+        store->SetInt(fmt::format("key-{}", i), i);
+        if (store->GetInt(fmt::format("key-{}", i), -1) != i) ++failed;
+      }
+      const auto errors = LinesAt(childLog, LogLevel::Error);
+      if (failed < 10) _exit(11);  // the limit did not make writes fail
+      if (errors.size() != 1) _exit(12 + static_cast<int>(std::min<size_t>(errors.size(), 100)));
+      if (errors[0].find("writing 'key-") == std::string::npos) _exit(9);
+    } catch (...) {
+      _exit(8);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "11: no write failed; 12 + n: n error lines";
+}
+
+TEST_F(StoreTest, OpenRefusesADeviceInTheFilesPlace) {
+  fs::create_directories(File().parent_path());
+  fs::create_symlink("/dev/null", File());
+  EXPECT_THROW(Store::Open(File(), log), std::runtime_error);
+  EXPECT_TRUE(fs::is_symlink(File()));
+  EXPECT_THAT(AsideFiles(), IsEmpty());
+}
+
 struct BrokenCase {
   const char* name;
   std::function<void(const fs::path&)> make;
@@ -389,6 +430,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BrokenCase{"Garbage", [](const fs::path& f) { WriteBytes(f, Garbage(10000)); }},
         BrokenCase{"Text", [](const fs::path& f) { WriteBytes(f, "not a database\n"); }},
+        // Too short for a header: SQLite alone would take it for an empty database.
+        BrokenCase{"OneByte", [](const fs::path& f) { WriteBytes(f, "x"); }},
         BrokenCase{"TruncatedHeader",
                    [](const fs::path& f) { WriteBytes(f, ValidStoreBytes(f).substr(0, 60)); }},
         BrokenCase{"TruncatedPages",

@@ -107,8 +107,22 @@ TEST_F(PauseAndRetryTest, RetryFromTheFinishScreenHidesItAndCountsNoFailure) {
   EXPECT_EQ(game->state(), State::Start);
   EXPECT_FALSE(ui->IsScreenError());
   EXPECT_EQ(Attempts(), 1);
+  EXPECT_FALSE(rider->isFinished());  // the new race can end again
   StartRace();
   EXPECT_EQ(game->state(), State::Normal);
+}
+
+TEST_F(PauseAndRetryTest, PastTheFinishLineTheRiderBrakesToAStop) {
+  StartRace();
+  rider->_rigidbody->SetVelocity({3.0f, -20.0f, 0.0f});
+  rider->Finish();
+  Run(0.5f);
+  const glm::vec3 braking = rider->_rigidbody->velocity();
+  EXPECT_LT(glm::length(braking), 20.0f);
+  EXPECT_GT(glm::length(braking), 1.0f);
+  EXPECT_NEAR(braking.x / braking.y, 3.0f / -20.0f, 1e-3f);  // it keeps its line
+  Run(2.0f);
+  EXPECT_EQ(rider->_rigidbody->velocity(), glm::vec3(0.0f));
 }
 
 }  // namespace
