@@ -31,10 +31,9 @@ class PlayerScreensTest : public testing::Test {
                      std::vector<std::string> extra = {}, const std::string& scene = "") {
     const std::filesystem::path script = dir / "script.json";
     std::ofstream(script) << R"({"events": [)" << events << "]}";
-    std::vector<std::string> args = {"--headless", "--seconds", seconds,
-                                     "--save",     (dir / "progress.db").string(),
-                                     "--report",   "-",
-                                     "--input",    script.string()};
+    std::vector<std::string> args = {
+        "--headless", "--seconds", seconds,   "--save",       (dir / "progress.db").string(),
+        "--report",   "-",         "--input", script.string()};
     if (!scene.empty()) {
       args.push_back("--scene");
       args.push_back(scene);
@@ -60,8 +59,8 @@ const std::string kErase = "UI/Settings/Overlay/Confirm/Card/Erase";
 const std::string kBackdrop = "UI/Settings/Overlay/Confirm";
 
 TEST_F(PlayerScreensTest, ProgressIsErasedOnlyThroughTheConfirmation) {
-  const std::vector<std::string> progress = {"--store", "currentlevel=2", "--store",
-                                             "level0completed=0", "--store", "level0tasks=3"};
+  const std::vector<std::string> progress = {
+      "--store", "currentlevel=2", "--store", "level0completed=0", "--store", "level0tasks=3"};
   struct Case {
     const char* what;
     std::string events;

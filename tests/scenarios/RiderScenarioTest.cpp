@@ -174,8 +174,7 @@ TEST_F(RiderScenarioTest, TheAutopilotFinishesTheFirstLevelFromAFreshStore) {
   const auto& game = report["game"];
   EXPECT_EQ(game["state"], "Finished");
   for (const auto& task : game["tasks"]) EXPECT_TRUE(task["isCompleted"].get<bool>()) << task;
-  EXPECT_EQ(report["store"],
-            nlohmann::json({{"hintsteershown", 1},
+  EXPECT_EQ(report["store"], nlohmann::json({{"hintsteershown", 1},
                                              {"level0attempts", 1},
                                              {"level0besttime", 3210},
                                              {"level0completed", 0},

@@ -145,9 +145,9 @@ class GameManager : public engine::Component {
 
   bool _isDead = false;
   bool _isLoading = false;
-  bool isReloading_ = false;
+  bool isReloading_ = false;  // a scene change is on its way: a second request does nothing
   bool isPaused_ = false;
-  bool hadFocus_ = true;  // the window's focus at the last frame  // a scene change is on its way: a second request does nothing
+  bool hadFocus_ = true;  // the window's focus at the last frame
   float _isFinishingY = 0.0f;
   float _raceTime = 0.0f;           // seconds, counted in physics steps
   float _jumpDistanceLimit = 0.0f;  // world units a jump must cover to count

@@ -116,10 +116,11 @@ void MenuManager::GetCurrentLevelPackInfo() {
     }
     _levelTextColors.push_back(color);
     _totalTasks += k + 1;
-    levelDetails_.push_back(color == colorData->disabledColor ? EntryDetails(i, -1, k)
-                            : store && store->HasKey(LevelManager::Key(GameCostants::levelCompleted, i))
-                                ? EntryDetails(i, n, k)
-                                : std::string());
+    levelDetails_.push_back(
+        color == colorData->disabledColor ? EntryDetails(i, -1, k)
+        : store && store->HasKey(LevelManager::Key(GameCostants::levelCompleted, i))
+            ? EntryDetails(i, n, k)
+            : std::string());
   }
 
   packName->text = AssetName(*_currentLevelPack);
@@ -153,7 +154,8 @@ void MenuManager::CreateUI() {
     label.color = _levelTextColors[static_cast<size_t>(entry->levelIndex)];
     label.text = fmt::format("{}", entry->levelIndex + 1);
     entry->rectTransform->anchoredPosition = {0.0f, -T * static_cast<float>(i)};
-    if (entry->details) entry->details->text = levelDetails_[static_cast<size_t>(entry->levelIndex)];
+    if (entry->details)
+      entry->details->text = levelDetails_[static_cast<size_t>(entry->levelIndex)];
     // Locked entries never start their level; a tap says what unlocks it.
     engine::Ref<UI::LevelText> held = entry;
     if (label.color != colorData->disabledColor) {

@@ -121,8 +121,9 @@ void TaskNotificationText::ShowLabel(const std::string& wording) {
   const bool counted = notificationType_ == Type::CollectCheckpoints ||
                        notificationType_ == Type::JumpCount ||
                        notificationType_ == Type::FinishTime;
-  const std::string amount = counted ? fmt::format("{}", static_cast<int32_t>(std::floor(_required)))
-                                     : fmt::format("{:.1f}", _required);
+  const std::string amount = counted
+                                 ? fmt::format("{}", static_cast<int32_t>(std::floor(_required)))
+                                 : fmt::format("{:.1f}", _required);
   try {
     _label->text = fmt::format(fmt::runtime(wording), amount);
   } catch (const fmt::format_error&) {

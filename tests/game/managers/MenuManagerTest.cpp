@@ -508,10 +508,10 @@ TEST(MenuManagerTest, ALockedLevelSaysWhichLevelUnlocksItAndThePlayButtonPlaysTh
 }
 
 TEST(MenuManagerTest, EntriesShowTheLockOrTheTasksDoneAndTheBestTime) {
-  MenuScene scene({.taskCounts = {2, 3, 1},
-                   .stored = {{"level0completed", 0}, {"level0tasks", 0b01},
-                              {"level0besttime", 4125}}},
-                  /*withDetails=*/true);
+  MenuScene scene(
+      {.taskCounts = {2, 3, 1},
+       .stored = {{"level0completed", 0}, {"level0tasks", 0b01}, {"level0besttime", 4125}}},
+      /*withDetails=*/true);
   EXPECT_EQ(scene.Entry(0).details->text, "<sprite=0>1/2\n<sprite=6>41.25");
   EXPECT_EQ(scene.Entry(1).details->text, "");  // open, never finished
   EXPECT_EQ(scene.Entry(2).details->text, "<sprite=12>");
