@@ -6,14 +6,20 @@
 
 namespace {
 std::atomic<uint64_t> allocations{0};
+std::atomic<bench::AllocationHook> hook{nullptr};
+
+void Count() {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (const bench::AllocationHook call = hook.load(std::memory_order_relaxed)) call();
+}
 
 void* Allocate(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
+  Count();
   return std::malloc(size ? size : 1);
 }
 
 void* AllocateAligned(std::size_t size, std::align_val_t align) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
+  Count();
   const auto a = static_cast<std::size_t>(align);
   return std::aligned_alloc(a, (size + a - 1) / a * a);
 }
@@ -22,6 +28,9 @@ void* AllocateAligned(std::size_t size, std::align_val_t align) {
 namespace bench {
 uint64_t HeapAllocations() {
   return allocations.load(std::memory_order_relaxed);
+}
+void SetAllocationHook(AllocationHook call) {
+  hook.store(call, std::memory_order_relaxed);
 }
 }  // namespace bench
 

@@ -9,4 +9,9 @@ namespace bench {
 // count them.
 uint64_t HeapAllocations();
 
+// Called on every counted allocation when set (to find where they come from); it must
+// guard itself against the allocations it makes.
+using AllocationHook = void (*)();
+void SetAllocationHook(AllocationHook hook);
+
 }  // namespace bench

@@ -5,7 +5,7 @@
 # Usage: bench/measure.sh [runs]   (runs of each headless/launch measurement; default 3 / 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-game=build/release/game/fallline
+game=${GAME:-build/release/game/fallline}  # GAME=... measures another build
 bench=build/release/bench/render_bench
 runs=${1:-3}
 out=$(mktemp -d /tmp/fallline-measure.XXXXXX)
@@ -61,8 +61,9 @@ rm -rf "$shm"
 echo "== render_bench (taskset -c 0,1, LP_NUM_THREADS=2)"
 taskset -c 0,1 env LP_NUM_THREADS=2 "$bench" | tee "$out/render_bench.txt"
 
-# 2b. A whole level in a window under Xvfb: every frame is rendered and presented. A shim
-# timestamps each buffer swap, which gives every frame's time without touching the program.
+# 2b. A whole level in a window under Xvfb, as a player runs it: every frame is rendered and
+# presented. A shim timestamps each buffer swap, which gives every frame's time without
+# touching the program. Default settings (dynamic render scale) and a fixed scale of 1.
 cat >"$out/swaptimes.c" <<'EOF'
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -76,66 +77,81 @@ void SDL_GL_SwapWindow(void* window) {
   real(window);
   if (!out) out = fopen(getenv("SWAP_TIMES"), "w");
   struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(CLOCK_REALTIME, &t);
   fprintf(out, "%lld.%09ld\n", (long long)t.tv_sec, t.tv_nsec);
+  fflush(out);
 }
 EOF
 cc -O2 -shared -fPIC -o "$out/swaptimes.so" "$out/swaptimes.c" -ldl
-echo "== windowed under Xvfb (taskset -c 0,1, LP_NUM_THREADS=2)"
-for level in 0 1; do
-  store=()
-  [ "$level" -gt 0 ] && store=(--store "currentlevel=$level")
-  xvfb-run -a -s "-screen 0 1920x1920x24" taskset -c 0,1 env LP_NUM_THREADS=2 \
-    SWAP_TIMES="$out/w$level.swaps" LD_PRELOAD="$out/swaptimes.so" \
-    "$game" --scene "Test Level" --autopilot --seconds 40 "${store[@]}" \
-    --report "$out/w$level.json" --save "$out/w$level.db" >"$out/w$level.log" 2>&1
-  python3 - "$out/w$level.json" "$out/w$level.swaps" <<'EOF'
-import json, sys, statistics
-r = json.load(open(sys.argv[1]))
-t = [float(x) for x in open(sys.argv[2])]
-d = sorted(1000 * (b - a) for a, b in zip(t, t[1:]))
-p99 = d[min(len(d) - 1, int(0.99 * len(d)))]
-print(f"level {r['game']['levelIndex'] + 1}: frames {r['frames']}, realTime {r['realTime']:.2f} s,"
-      f" {r['frames'] / r['realTime']:.1f} fps average; autopilot {r['autopilot']}")
-print(f"  frame ms: median {statistics.median(d):.2f}, p99 {p99:.2f}, max {d[-1]:.2f}")
-EOF
-done
-grep -h -i -E "renderer|llvmpipe|mesa" "$out"/w*.log | sort -u || true
-
-# 3. Launch to the first rendered menu frame (drawn offscreen), median of 5. The whole run
-# also encodes the PNG and tears down; a shim stamps the entry to the PNG writer, which is
-# when the first frame has been drawn and read back.
-cat >"$out/pngstamp.c" <<'EOF2'
-#define _GNU_SOURCE
-#include <dlfcn.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <time.h>
-int stbi_write_png(const char* file, int w, int h, int comp, const void* data, int stride) {
-  struct timespec t;
-  clock_gettime(CLOCK_REALTIME, &t);
-  FILE* out = fopen(getenv("PNG_STAMP"), "w");
-  fprintf(out, "%lld.%09ld\n", (long long)t.tv_sec, t.tv_nsec);
-  fclose(out);
-  int (*real)(const char*, int, int, int, const void*, int) =
-      (int (*)(const char*, int, int, int, const void*, int))dlsym(RTLD_NEXT, "stbi_write_png");
-  return real(file, w, h, comp, data, stride);
-}
-EOF2
-cc -O2 -shared -fPIC -o "$out/pngstamp.so" "$out/pngstamp.c" -ldl
-launch() {  # label, then a command prefix (may be empty)
-  local label=$1 whole=() drawn=()
+# window LABEL ARGS...: one run in a window; the swap times go to $out/LABEL.swaps, the
+# peak resident memory to $out/LABEL.time, the time of exec to $out/LABEL.start.
+window() {
+  local label=$1
   shift
-  for i in $(seq 5); do
-    start=$(date +%s.%N)
-    "$@" env PNG_STAMP="$out/stamp" LD_PRELOAD="$out/pngstamp.so" \
-      "$game" --headless --frames 1 --screenshot "$out/first$i.png" --save "$out/f$label$i.db"
-    end=$(date +%s.%N)
-    whole+=("$(python3 -c "print($end - $start)")")
-    drawn+=("$(python3 -c "print($(cat "$out/stamp") - $start)")")
-  done
-  echo "launch to first menu frame ($label), whole run s: ${whole[*]} -> median $(median "${whole[@]}")"
-  echo "launch to first menu frame ($label), drawn+read back s: ${drawn[*]} -> median $(median "${drawn[@]}")"
+  xvfb-run -a -s "-screen 0 1920x1920x24" taskset -c 0,1 env LP_NUM_THREADS=2 \
+    SWAP_TIMES="$out/$label.swaps" LD_PRELOAD="$out/swaptimes.so" \
+    /usr/bin/time -v -o "$out/$label.time" \
+    sh -c 'date +%s.%N >"$0"; exec "$@"' "$out/$label.start" "$game" "$@" \
+    >"$out/$label.log" 2>&1
 }
-launch all-cores
-launch two-cores taskset -c 0,1 env LP_NUM_THREADS=2
+# frames LABEL...: min / median / max over the runs of the median and p99 frame times.
+frames() {
+  python3 - "$out" "$@" <<'EOF'
+import statistics, sys
+out, labels = sys.argv[1], sys.argv[2:]
+medians, p99s, rss = [], [], []
+for label in labels:
+    t = [float(x) for x in open(f"{out}/{label}.swaps")]
+    d = sorted(1000 * (b - a) for a, b in zip(t[30:], t[31:]))  # past the first 30 frames
+    medians.append(statistics.median(d))
+    p99s.append(d[min(len(d) - 1, int(0.99 * len(d)))])
+    for line in open(f"{out}/{label}.time"):
+        if "Maximum resident set size" in line:
+            rss.append(int(line.split(":")[1]) / 1024)
+mmm = lambda v: f"{min(v):.2f} / {statistics.median(v):.2f} / {max(v):.2f}"
+print(f"  frame ms median (min / median / max of {len(labels)} runs): {mmm(medians)}")
+print(f"  frame ms p99: {mmm(p99s)};  peak RSS MB: {mmm(rss)}")
+EOF
+}
+echo "== windowed under Xvfb (taskset -c 0,1, LP_NUM_THREADS=2), 30 s of each level"
+for level in 1 10; do
+  for scale in default 1; do
+    labels=()
+    for i in $(seq "$runs"); do
+      args=(--scene "Test Level" --autopilot --seconds 30 --store "currentlevel=$((level - 1))"
+            --save "$out/w$level-$scale-$i.db")
+      [ "$scale" = default ] || args+=(--render-scale "$scale")
+      window "w$level-$scale-$i" "${args[@]}"
+      labels+=("w$level-$scale-$i")
+    done
+    echo "level $level, render scale $scale:"
+    frames "${labels[@]}"
+  done
+done
+
+# 3. Launch to the first menu frame in a window: from exec to the first buffer swap.
+echo "== launch to the first menu frame in a window (taskset -c 0,1, LP_NUM_THREADS=2)"
+labels=()
+for i in $(seq 5); do
+  window "launch$i" --frames 30 --save "$out/launch$i.db"
+  labels+=("launch$i")
+done
+python3 - "$out" "${labels[@]}" <<'EOF'
+import statistics, sys
+out, labels = sys.argv[1], sys.argv[2:]
+v = [float(open(f"{out}/{l}.swaps").readline()) - float(open(f"{out}/{l}.start").read())
+     for l in labels]
+print(f"  s: {' '.join(f'{x:.3f}' for x in v)} -> min / median / max "
+      f"{min(v):.3f} / {statistics.median(v):.3f} / {max(v):.3f}")
+EOF
+
+# 4. The whole-level render benchmark, offscreen at 720 x 1280 (scale 0: dynamic).
+echo "== level_render_bench (taskset -c 0,1, LP_NUM_THREADS=2)"
+for level in 1 10; do
+  for scale in 0 1; do
+    for i in $(seq "$runs"); do
+      taskset -c 0,1 env LP_NUM_THREADS=2 build/release/bench/level_render_bench \
+        --level "$level" --scale "$scale" --seconds 30 2>/dev/null
+    done
+  done
+done

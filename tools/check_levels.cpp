@@ -133,7 +133,7 @@ LevelResult ReadReport(const std::string& report, size_t index) {
 }
 
 LevelResult CheckLevel(const engine::Program& program, const fs::path& content, size_t index,
-                       const std::string& screenshot) {
+                       int fps, const std::string& screenshot) {
   // A fresh store per level so no progress of another run leaks in.
   const fs::path save = fs::temp_directory_path() /
                         fmt::format("fallline-check-levels-{}-{}.db", ::getpid(), index + 1);
@@ -142,7 +142,7 @@ LevelResult CheckLevel(const engine::Program& program, const fs::path& content, 
       "--headless",  "--content", content.string(), "--save",
       save.string(), "--scene",   "Test Level",     "--autopilot",
       "--seconds",   kSeconds,    "--store",        fmt::format("currentlevel={}", index),
-      "--report",    "-"};
+      "--report",    "-",         "--fps",          std::to_string(fps)};
   if (!screenshot.empty()) {
     args.push_back("--screenshot");
     args.push_back(screenshot);
@@ -180,6 +180,10 @@ int main(int argc, char** argv) {
   std::string levelsOption;
   app.add_option("--content", contentOption, "the content root")->capture_default_str();
   app.add_option("--levels", levelsOption, "the levels to check, 1-based: N or A-B");
+  int fpsOption = 60;
+  app.add_option("--fps", fpsOption, "frames a second of the headless runs")
+      ->capture_default_str()
+      ->check(CLI::Range(3, 1000));
   std::string screenshotOption;
   app.add_option("--screenshot", screenshotOption,
                  "write the last frame of the run as PNG (one level only)");
@@ -221,7 +225,8 @@ int main(int argc, char** argv) {
   const engine::Program program = fallline::GameProgram();
   std::vector<size_t> failed;
   for (size_t number = first; number <= last; ++number) {
-    const LevelResult result = CheckLevel(program, content, number - 1, screenshotOption);
+    const LevelResult result =
+        CheckLevel(program, content, number - 1, fpsOption, screenshotOption);
     if (result.badContent) {
       std::cerr << "check_levels: " << result.reason << '\n';
       return 2;
@@ -236,7 +241,8 @@ int main(int argc, char** argv) {
   }
 
   const size_t checked = last - first + 1;
-  std::string summary = fmt::format("{} of {} levels finished", checked - failed.size(), checked);
+  std::string summary = fmt::format("{} of {} levels finished at {} fps", checked - failed.size(),
+                                    checked, fpsOption);
   if (!failed.empty()) {
     summary += "; not finished:";
     for (const size_t number : failed) summary += fmt::format(" {}", number);

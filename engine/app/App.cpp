@@ -15,10 +15,17 @@
 #include "engine/app/ScriptedInput.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/core/Engine.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/store/Store.h"
 
 #include <chrono>
 #include <cstdint>
+
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+
+#include "engine/platform/web/BrowserFrames.h"
+#endif
 
 namespace engine {
 
@@ -79,10 +86,15 @@ void RunWindowed(Engine& engine, Presentation& presentation, const ProgramOption
   const uint64_t stopFrame = options.frames.value_or(UINT64_MAX);
   Clock::time_point last = Clock::now();
   float step = 1.0f / 60.0f;
+  bool focusLost = false;
   for (uint64_t frame = 0; frame < stopFrame && !presentation.quitRequested(); ++frame) {
-    // The window noticed focus changes while the last frame polled it.
-    engine.SetFocus(presentation.focused());
+    // A focus loss the last frame's poll noticed reaches the game as one frame without
+    // focus (it pauses a race).
+    engine.SetFocus(!focusLost);
     engine.Tick(step);
+    focusLost = presentation.TakeFocusLost();
+    // The player may not come back: what was written so far goes to the disk now.
+    if (focusLost && engine.store()) engine.store()->Flush();
     const Clock::time_point now = Clock::now();
     step = std::chrono::duration<float>(now - last).count();
     last = now;
@@ -90,13 +102,46 @@ void RunWindowed(Engine& engine, Presentation& presentation, const ProgramOption
   }
 }
 
+#if defined(__EMSCRIPTEN__)
+// The page's view of the run, for its own checks and the browser tests.
+struct BrowserRun {
+  Engine* engine = nullptr;
+  std::function<void(Engine&)> autopilot;
+  std::string report;
+};
+BrowserRun& TheBrowserRun() {
+  static BrowserRun run;
+  return run;
+}
+
+// The browser drives the frames from now on; the run lives as long as the page, and main
+// returns. --frames and --seconds still end the frames.
+void RunInBrowser(std::unique_ptr<Run> run, const ProgramOptions& options, const Program& program) {
+  Engine& engine = *run->engine;
+  engine.SetRendering(true);
+  KeepStoreInBrowser(run->store.get());
+  TheBrowserRun().engine = &engine;
+  TheBrowserRun().autopilot = program.autopilot;
+  const uint64_t stopFrame = options.frames.value_or(UINT64_MAX);
+  const std::optional<double> stopSeconds = options.seconds;
+  RunBrowserFrames([run = std::shared_ptr<Run>(std::move(run)), stopFrame, stopSeconds,
+                    frame = uint64_t{0}](float step) mutable {
+    run->engine->Tick(step);
+    ++frame;
+    const bool timeUp = stopSeconds && run->engine->time().unscaledTime() >= *stopSeconds;
+    return frame < stopFrame && !timeUp;
+  });
+}
+#endif
+
 // Returns the exit status; UsageError, ScriptError and ContentError come out as exceptions.
 int RunEngine(const ProgramOptions& options, const Program& program, std::ostream& out,
               std::ostream& err) {
   if (options.autopilot && !program.autopilot)
     throw UsageError("--autopilot: this program has no built-in player");
 
-  Run run;
+  auto owned = std::make_unique<Run>();
+  Run& run = *owned;
   if (!options.input.empty()) run.script = ScriptedInput::Load(options.input);
 
   run.engine = std::make_unique<Engine>(options.seed.value_or(Random::kDefaultSeed));
@@ -127,11 +172,18 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
     mode = Presentation::Mode::Offscreen;
   }
   run.presentation = std::make_unique<Presentation>(engine, mode);
+#if defined(__EMSCRIPTEN__)
+  if (mode == Presentation::Mode::Window && !run.presentation->hasWindow())
+    throw std::runtime_error(run.presentation->problem());
+#endif
   if (mode == Presentation::Mode::Window && !run.presentation->hasWindow()) {
     err << "No display (" << run.presentation->problem() << "): running headless" << std::endl;
   } else if (mode == Presentation::Mode::Offscreen && !run.presentation->canRender()) {
     throw std::runtime_error(
         fmt::format("--screenshot: no offscreen context ({})", run.presentation->problem()));
+  }
+  if (options.renderScale) {
+    engine.RequireSystem<RenderSystem>().SetRenderScale({.fixed = *options.renderScale});
   }
   Presentation::RegisterTypes(run.types);
   for (const ModuleSetup& setup : program.modules) setup(engine, run.types);
@@ -169,6 +221,12 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
   engine.LoadSceneNow(firstScene);
   if (options.autopilot) program.autopilot(engine);
 
+#if defined(__EMSCRIPTEN__)
+  if (run.presentation->hasWindow()) {
+    RunInBrowser(std::move(owned), options, program);
+    return 0;
+  }
+#endif
   if (run.presentation->hasWindow()) {
     RunWindowed(engine, *run.presentation, options);
   } else {
@@ -224,3 +282,20 @@ int RunProgram(int argc, char** argv, const Program& program) {
 }
 
 }  // namespace engine
+
+#if defined(__EMSCRIPTEN__)
+// The run report of the page's run so far (JSON), or "" before it runs.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* fallline_web_report() {
+  engine::BrowserRun& run = engine::TheBrowserRun();
+  run.report = run.engine ? engine::ToJson(engine::BuildRunReport(*run.engine)) : std::string();
+  return run.report.c_str();
+}
+
+// Hands the ride to the built-in player from the current frame on; false without one.
+extern "C" EMSCRIPTEN_KEEPALIVE bool fallline_web_start_autopilot() {
+  engine::BrowserRun& run = engine::TheBrowserRun();
+  if (!run.engine || !run.autopilot) return false;
+  run.autopilot(*run.engine);
+  return true;
+}
+#endif

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <ostream>
@@ -73,12 +74,27 @@ uint64_t ParseWhole(const char* option, const std::string& text, uint64_t min, u
   return number;
 }
 
+// A decimal number spanning all of `text`, as std::from_chars reads it: no leading '+',
+// space or hexadecimal form. Older standard libraries have no floating-point from_chars;
+// strtod reads the same numbers there (the program never changes the C locale).
+bool ParseDecimal(const std::string& text, double& number) {
+#if defined(__cpp_lib_to_chars)
+  const auto [last, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return !text.empty() && error == std::errc() && last == text.data() + text.size();
+#else
+  if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos ||
+      text.front() == '+')
+    return false;
+  char* last = nullptr;
+  number = std::strtod(text.c_str(), &last);
+  return last == text.c_str() + text.size();
+#endif
+}
+
 double ParseSeconds(const char* option, const std::string& text) {
   constexpr double kMax = 1e9;
   double number = 0.0;
-  const auto [last, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (text.empty() || error != std::errc() || last != text.data() + text.size() ||
-      !(number >= 0.0 && number <= kMax)) {
+  if (!ParseDecimal(text, number) || !(number >= 0.0 && number <= kMax)) {
     throw UsageError(fmt::format("{}: expected a number of seconds from 0 to {}, got \"{}\"",
                                  option, kMax, text));
   }
@@ -98,7 +114,7 @@ uint64_t ProgramOptions::StopFrame() const {
 std::optional<ProgramOptions> ParseCommandLine(const std::vector<std::string>& args,
                                                std::ostream& out) {
   ProgramOptions options;
-  std::string fps, content, save, input, seconds, frames, screenshot, seed;
+  std::string fps, content, save, input, seconds, frames, screenshot, seed, renderScale;
   std::vector<std::string> store;
 
   CLI::App app(kDescription, "fallline");
@@ -139,6 +155,10 @@ std::optional<ProgramOptions> ParseCommandLine(const std::vector<std::string>& a
   app.add_option("--screenshot", screenshot, "Write the last rendered frame as PNG")
       ->type_name("FILE");
   app.add_option("--seed", seed, "Seed of the engine's random generator")->type_name("N");
+  app.add_option("--render-scale", renderScale,
+                 "Draw the scene at this share of the window's size per axis, from 0.25 to 1 "
+                 "(default: follows the frame time, never below 0.7)")
+      ->type_name("S");
   app.add_flag("--verbose", options.verbose,
                "Also show the log's information lines on standard error (warnings and errors "
                "always show)");
@@ -181,6 +201,17 @@ std::optional<ProgramOptions> ParseCommandLine(const std::vector<std::string>& a
   }
   if (app.count("--seed") > 0) {
     options.seed = ParseWhole("--seed", seed, 0, std::numeric_limits<uint64_t>::max());
+  }
+  if (app.count("--render-scale") > 0) {
+    float number = 0.0f;
+    const char* end = renderScale.data() + renderScale.size();
+    const auto [last, error] = std::from_chars(renderScale.data(), end, number);
+    if (renderScale.empty() || error != std::errc() || last != end ||
+        !(number >= 0.25f && number <= 1.0f)) {
+      throw UsageError(fmt::format("--render-scale: expected a number from 0.25 to 1, got \"{}\"",
+                                   renderScale));
+    }
+    options.renderScale = number;
   }
   for (const std::string& entry : store) options.storeValues.push_back(ParseStoreValue(entry));
   return options;

@@ -42,6 +42,8 @@ struct ProgramOptions {
   bool autopilot = false;
   bool verbose = false;              // information lines of the log on standard error too
   std::filesystem::path screenshot;  // empty: none
+  // The scene's share of the window's size per axis, fixed; empty: dynamic (the default).
+  std::optional<float> renderScale;
 
   // Frames to run before stopping: --frames, --seconds at this frame rate, or the default.
   uint64_t StopFrame() const;

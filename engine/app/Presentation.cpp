@@ -22,6 +22,7 @@
 
 namespace engine {
 
+#if !defined(__EMSCRIPTEN__)
 namespace {
 // A video driver named in the environment that draws on a screen of its own (a console
 // framebuffer, say) needs no display variable; the offscreen and dummy drivers show nothing.
@@ -31,6 +32,7 @@ bool ChoosesAScreenDriver(const char* driver) {
   return name != "offscreen" && name != "dummy";
 }
 }  // namespace
+#endif
 
 void Presentation::RegisterTypes(TypeRegistry& types) {
   RegisterPhysicsTypes(types);
@@ -55,6 +57,7 @@ Presentation::Presentation(Engine& engine, Mode mode) : engine_(engine) {
   render.AddScreenList(&ui.screenList());
 
   if (mode == Mode::None) return;
+#if !defined(__EMSCRIPTEN__)
   if (mode == Mode::Window && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
       !ChoosesAScreenDriver(std::getenv("SDL_VIDEODRIVER"))) {
     // Without a display the window system would fall back to an invisible window.
@@ -62,6 +65,7 @@ Presentation::Presentation(Engine& engine, Mode mode) : engine_(engine) {
     return;
   }
   if (mode == Mode::Offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+#endif
   WindowOptions options;
   options.offscreen = mode == Mode::Offscreen;
   std::string error;
@@ -88,8 +92,8 @@ bool Presentation::hasWindow() const {
 bool Presentation::canRender() const {
   return window_ != nullptr;
 }
-bool Presentation::focused() const {
-  return !window_ || window_->focused();
+bool Presentation::TakeFocusLost() {
+  return window_ && window_->TakeFocusLost();
 }
 
 bool Presentation::quitRequested() const {

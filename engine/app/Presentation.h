@@ -31,7 +31,8 @@ class Presentation {
   bool hasWindow() const;
   bool canRender() const;
   bool quitRequested() const;
-  bool focused() const;  // the window's focus; true without a window
+  // Whether the window lost the focus since the last call.
+  bool TakeFocusLost();
   const std::string& problem() const { return problem_; }
 
   // Writes the last rendered frame; false (with the reason in problem()) when it cannot.

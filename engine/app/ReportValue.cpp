@@ -1,8 +1,8 @@
 #include "engine/app/ReportValue.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -16,11 +16,12 @@ using Json = nlohmann::ordered_json;
 // nlohmann-json stores floating values as doubles and prints the shortest text that reads
 // back as that double, so a float would come out as 0.10000000149011612. Going through
 // the float's own shortest text gives the double that prints as "0.1" and still reads
-// back as the same float.
+// back as the same float. fmt's shortest form has the same digits as std::to_chars on
+// every standard library, including those without floating-point to_chars.
 double FloatAsShortestDouble(float value) {
   char text[32];
-  const auto result = std::to_chars(text, text + sizeof text - 1, value);
-  *result.ptr = '\0';
+  const auto result = fmt::format_to_n(text, sizeof text - 1, "{}", value);
+  *result.out = '\0';
   return std::strtod(text, nullptr);
 }
 

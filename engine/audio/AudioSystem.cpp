@@ -2,7 +2,12 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+// The loopback output (for measuring the mix) is an OpenAL Soft extension; the browser's
+// OpenAL has none.
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#define FALLLINE_AUDIO_LOOPBACK 1
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +35,9 @@ struct AudioSystem::Device {
   ALCdevice* device = nullptr;
   ALCcontext* context = nullptr;
   bool loopback = false;
+#if defined(FALLLINE_AUDIO_LOOPBACK)
   LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+#endif
   std::vector<ALuint> sources;
   std::unordered_map<const AudioClip*, ALuint> buffers;
 
@@ -68,6 +75,10 @@ std::unique_ptr<AudioSystem::Device> OpenDevice(const AudioSettings& settings, L
   if (settings.output == AudioOutput::None) return nullptr;
 
   if (settings.output == AudioOutput::Loopback) {
+#if !defined(FALLLINE_AUDIO_LOOPBACK)
+    log.Warning("Audio: no loopback device, running silent");
+    return nullptr;
+#else
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
       log.Warning("Audio: no loopback device, running silent");
       return nullptr;
@@ -98,6 +109,7 @@ std::unique_ptr<AudioSystem::Device> OpenDevice(const AudioSettings& settings, L
                                  ALC_FALSE,
                                  0};
     device->context = alcCreateContext(device->device, attributes);
+#endif
   } else {
     device->device =
         alcOpenDevice(settings.deviceName.empty() ? nullptr : settings.deviceName.c_str());
@@ -263,10 +275,15 @@ int AudioSystem::playingCount() const {
 
 bool AudioSystem::RenderLoopback(std::span<int16_t> interleavedStereo) {
   if (!device_ || !device_->loopback) return false;
+#if defined(FALLLINE_AUDIO_LOOPBACK)
   device_->MakeCurrent();
   device_->renderSamples(device_->device, interleavedStereo.data(),
                          static_cast<ALCsizei>(interleavedStereo.size() / 2));
   return true;
+#else
+  (void)interleavedStereo;
+  return false;
+#endif
 }
 
 void AudioSystem::AdvanceTimers(float /*scaledStep*/, float unscaledStep) {

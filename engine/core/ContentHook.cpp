@@ -5,9 +5,9 @@
 namespace engine {
 
 void ContentHook::Raise() const {
-  // A copy: a call may change the hook's own object.
-  const std::vector<HookCall> snapshot = calls;
-  for (const HookCall& call : snapshot) {
+  // The calls are content: nothing changes them while the game runs, so they are raised
+  // in place (objects a call destroys go at the end of the frame).
+  for (const HookCall& call : calls) {
     if (SceneObject* target = call.target.get()) target->Send(call.operation, call.argument);
   }
 }

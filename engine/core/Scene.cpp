@@ -20,6 +20,7 @@ SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
   objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
   SceneObject& object = *objects_.back();
   object.parent_ = parent;
+  ++hierarchyVersion_;
   if (parent) {
     parent->children_.push_back(&object);
   } else {
@@ -106,6 +107,7 @@ void Scene::DestroyNow(SceneObject& object) {
 void Scene::Unlink(SceneObject& object) {
   auto& siblings = object.parent_ ? object.parent_->children_ : roots_;
   std::erase(siblings, &object);
+  ++hierarchyVersion_;
 }
 
 SceneObject* Scene::Find(std::string_view path) const {

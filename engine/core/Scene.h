@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,6 +68,10 @@ class Scene {
   }
 
   size_t objectCount() const { return objects_.size(); }
+  // Changes whenever an object or a component joins or leaves the hierarchy, or an object
+  // moves to another parent: what the Find passes see is the same while it holds, apart
+  // from activation. Lets a caller keep lists it found instead of searching every frame.
+  uint64_t hierarchyVersion() const { return hierarchyVersion_; }
 
   // The tick's passes over live components, in creation order.
   void RunStarts();
@@ -90,6 +95,7 @@ class Scene {
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<SceneObject*> roots_;
   std::vector<SceneObject*> marked_;
+  uint64_t hierarchyVersion_ = 0;
 
   // Never shrunk during a pass: removals happen in DestroyMarked.
   std::vector<Component*> physicsList_;

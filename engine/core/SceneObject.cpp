@@ -54,6 +54,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPose) {
   const glm::quat rotation = transform_.rotation();
   scene_.Unlink(*this);
   parent_ = parent;
+  ++scene_.hierarchyVersion_;
   if (parent) {
     parent->children_.push_back(this);
   } else {
@@ -99,6 +100,7 @@ Component& SceneObject::AddComponent(const TypeInfo& type) {
   Component& component = *created;
   component.object_ = this;
   components_.push_back(std::move(created));
+  ++scene_.hierarchyVersion_;
   scene_.Register(component);
   if (attached_) RefreshLiveState();
   return component;

@@ -14,15 +14,38 @@ const Transform* Transform::parent() const {
   return parentObject ? &parentObject->transform() : nullptr;
 }
 
+// One walk down the parent chain gives all three world values, with the same arithmetic in
+// the same order as composing each of them from the parent's on its own.
+void Transform::ComposeWorld(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const {
+  const Transform* p = parent();
+  if (!p) {
+    position = localPosition_;
+    rotation = localRotation_;
+    scale = localScale_;
+    return;
+  }
+  p->ComposeWorld(position, rotation, scale);
+  ApplyLocal(position, rotation, scale);
+}
+
 glm::vec3 Transform::position() const {
   const Transform* p = parent();
   if (!p) return localPosition_;
-  return p->position() + p->rotation() * (p->lossyScale() * localPosition_);
+  glm::vec3 position;
+  glm::quat rotation;
+  glm::vec3 scale;
+  p->ComposeWorld(position, rotation, scale);
+  return position + rotation * (scale * localPosition_);
 }
 
 glm::quat Transform::rotation() const {
   const Transform* p = parent();
-  return p ? glm::normalize(p->rotation() * localRotation_) : localRotation_;
+  if (!p) return localRotation_;
+  glm::vec3 position;
+  glm::quat rotation;
+  glm::vec3 scale;
+  p->ComposeWorld(position, rotation, scale);
+  return glm::normalize(rotation * localRotation_);
 }
 
 glm::vec3 Transform::lossyScale() const {
@@ -64,12 +87,20 @@ glm::vec3 Transform::forward() const {
 }
 
 glm::mat4 Transform::localToWorld() const {
-  glm::mat4 m = glm::translate(glm::mat4(1.0f), position()) * glm::mat4_cast(rotation());
-  return glm::scale(m, lossyScale());
+  glm::vec3 position;
+  glm::quat rotation;
+  glm::vec3 scale;
+  ComposeWorld(position, rotation, scale);
+  glm::mat4 m = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation);
+  return glm::scale(m, scale);
 }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
-  return position() + rotation() * (lossyScale() * local);
+  glm::vec3 position;
+  glm::quat rotation;
+  glm::vec3 scale;
+  ComposeWorld(position, rotation, scale);
+  return position + rotation * (scale * local);
 }
 
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {

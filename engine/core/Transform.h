@@ -24,6 +24,17 @@ class Transform {
   glm::vec3 position() const;
   glm::quat rotation() const;
   glm::vec3 lossyScale() const;
+  // All three world values from one walk up the parent chain (the same values as above).
+  void GetWorld(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const {
+    ComposeWorld(position, rotation, scale);
+  }
+  // The same from the parent's world values, for callers that visit many siblings: given
+  // the parent's GetWorld, it turns them into this object's.
+  void ApplyLocal(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const {
+    position = position + rotation * (scale * localPosition_);
+    rotation = glm::normalize(rotation * localRotation_);
+    scale = scale * localScale_;
+  }
   void SetPosition(const glm::vec3& position);
   void SetRotation(const glm::quat& rotation);
   void SetPositionAndRotation(const glm::vec3& position, const glm::quat& rotation);
@@ -53,6 +64,7 @@ class Transform {
 
  private:
   const Transform* parent() const;
+  void ComposeWorld(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const;
 
   SceneObject& owner_;
   glm::vec3 localPosition_{0.0f};

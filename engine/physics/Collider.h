@@ -29,8 +29,9 @@ class World3D;
 //
 // Shapes take the object's scale (the largest axis for round shapes). Every setter may be
 // called at any time, also from a notification; the change takes effect in the next step.
-// A collider moved relative to its body (or given a new size) rebuilds that body's shape at
-// the next step, which allocates: fine now and then, not for animating every frame.
+// A collider moved or turned relative to its body takes its new place at the next step, and
+// the body keeps its contacts (a board may turn under its rider every frame). A new size or
+// scale rebuilds the body's shape, which allocates: fine now and then, not every frame.
 //
 // Content (shared by every kind): "isTrigger" (false), "material" (a PhysicsMaterial asset
 // path; none = friction 0.6, no bounce), "center" ([0,0,0], in the object's local units).

@@ -13,12 +13,15 @@
 
 namespace engine {
 
-// Pixels on the CPU, RGBA8, rows from the top. Bump `version` after changing `pixels`.
+// Pixels on the CPU, rows from the top: RGBA8, or one byte a pixel for coverage masks
+// (font atlases), drawn as white with that byte as alpha. Bump `version` after changing
+// `pixels`.
 struct Image {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> pixels;
   uint64_t version = 1;
+  int channels = 4;  // 4 (RGBA8) or 1 (coverage)
 };
 
 struct QuadVertex {

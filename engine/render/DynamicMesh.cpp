@@ -1,10 +1,23 @@
 #include "engine/render/DynamicMesh.h"
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/RenderSystem.h"
 
 namespace engine {
+
+namespace {
+// Copies `items` into `array`, growing its storage by at least half when it must grow: a
+// mesh that gains a little every frame (a trail) reallocates only now and then.
+template <typename T>
+void AssignGrowing(std::vector<T>& array, std::span<const T> items) {
+  if (array.capacity() < items.size())
+    array.reserve(std::max(items.size(), array.capacity() * 3 / 2));
+  array.assign(items.begin(), items.end());
+}
+}  // namespace
 
 bool DynamicMesh::SetData(std::span<const glm::vec3> vertices, std::span<const int32_t> triangles,
                           std::span<const glm::vec3> normals, std::span<const glm::vec2> uvs) {
@@ -15,33 +28,33 @@ bool DynamicMesh::SetData(std::span<const glm::vec3> vertices, std::span<const i
     Clear();
     return false;
   }
-  vertices_.assign(vertices.begin(), vertices.end());
-  triangles_.assign(triangles.begin(), triangles.end());
-  normals_.assign(normals.begin(), normals.end());
-  uvs_.assign(uvs.begin(), uvs.end());
+  AssignGrowing(vertices_, vertices);
+  AssignGrowing(triangles_, triangles);
+  AssignGrowing(normals_, normals);
+  AssignGrowing(uvs_, uvs);
   bounds_ = Bounds::Of(vertices_);
   ++version_;
   return true;
 }
 
 void DynamicMesh::SetVertices(std::span<const glm::vec3> vertices) {
-  vertices_.assign(vertices.begin(), vertices.end());
+  AssignGrowing(vertices_, vertices);
   bounds_ = Bounds::Of(vertices_);
   ++version_;
 }
 
 void DynamicMesh::SetTriangles(std::span<const int32_t> triangles) {
-  triangles_.assign(triangles.begin(), triangles.end());
+  AssignGrowing(triangles_, triangles);
   ++version_;
 }
 
 void DynamicMesh::SetNormals(std::span<const glm::vec3> normals) {
-  normals_.assign(normals.begin(), normals.end());
+  AssignGrowing(normals_, normals);
   ++version_;
 }
 
 void DynamicMesh::SetUVs(std::span<const glm::vec2> uvs) {
-  uvs_.assign(uvs.begin(), uvs.end());
+  AssignGrowing(uvs_, uvs);
   ++version_;
 }
 

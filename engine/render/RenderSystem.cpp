@@ -37,8 +37,18 @@ class RenderSystem::ContextWatch : public RenderContext::User {
 
 namespace {
 
+// A shadow reaches this many caster radii along the light, fading out over the last three.
+constexpr float kShadowFadeStart = 1.0f;
+constexpr float kShadowFadeLength = 3.0f;
+// The blob's outer and inner (fully dark) radius, in caster radii.
+constexpr float kShadowOuter = 1.3f;
+constexpr float kShadowInner = 0.4f;
+constexpr float kShadowStrength = 0.8f;
 // The share of the screen that shadows may cover in all; the nearest caster always gets one.
+// Keeps the blobs of long, flat things (a ridge across the slope) from darkening the view.
 constexpr float kShadowAreaBudget = 0.15f;
+// On a surface at a grazing angle to the light a blob stretches; past this it is cut short.
+constexpr float kShadowMaxStretch = 3.0f;
 
 template <typename T>
 void AddOnce(std::vector<T*>& list, T* item) {
@@ -128,6 +138,54 @@ bool NormalMatrix(const glm::mat4& model, glm::mat3& out) {
   return true;
 }
 
+// How much of a blob covers a point at `r` (0 at the centre, 1 at the outer radius): what
+// a sphere's soft shadow covers where the ray to the light misses its centre by r.
+void MakeBlob(Image& image) {
+  constexpr int kSize = 64;
+  constexpr float kInner2 = (kShadowInner / kShadowOuter) * (kShadowInner / kShadowOuter);
+  image.width = image.height = kSize;
+  image.pixels.assign(kSize * kSize * 4, 0);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const float dx = (static_cast<float>(x) + 0.5f) / kSize * 2.0f - 1.0f;
+      const float dy = (static_cast<float>(y) + 0.5f) / kSize * 2.0f - 1.0f;
+      float cover = std::clamp((1.0f - (dx * dx + dy * dy)) / (1.0f - kInner2), 0.0f, 1.0f);
+      cover = cover * cover * (3.0f - 2.0f * cover);
+      const auto value = static_cast<uint8_t>(std::lround(255.0f * cover));
+      for (int c = 0; c < 4; ++c) image.pixels[(y * kSize + x) * 4 + c] = value;
+    }
+  }
+}
+
+// Where a ray from `from` along unit `dir` first enters a box, within `reach`; the face's
+// outward normal in `normal`. Starting inside the box is no hit.
+bool RayEntersBox(const glm::vec3& from, const glm::vec3& dir, float reach,
+                  const glm::vec3& center, const glm::vec3 (&axes)[3], const glm::vec3& half,
+                  float& at, glm::vec3& normal) {
+  float enter = -1e30f, leave = reach;
+  for (int i = 0; i < 3; ++i) {
+    const float offset = glm::dot(axes[i], center - from);
+    const float speed = glm::dot(axes[i], dir);
+    if (std::abs(speed) < 1e-6f) {
+      if (std::abs(offset) > half[i]) return false;
+      continue;
+    }
+    float near = (offset - half[i]) / speed, far = (offset + half[i]) / speed;
+    if (near > far) std::swap(near, far);
+    // The face entered is the one turned against the ray (a flat box has both at once).
+    const glm::vec3 face = speed > 0.0f ? -axes[i] : axes[i];
+    if (near > enter) {
+      enter = near;
+      normal = face;
+    }
+    leave = std::min(leave, far);
+    if (enter > leave) return false;
+  }
+  if (enter < 0.0f) return false;
+  at = enter;
+  return true;
+}
+
 void MakeFlake(Image& image) {
   constexpr int kSize = 32;
   image.width = image.height = kSize;
@@ -165,11 +223,11 @@ RenderSystem::RenderSystem(Engine& engine)
     primitiveBounds_[i] = Bounds::Of(BuildPrimitive(static_cast<PrimitiveType>(i)).positions);
   }
   MakeFlake(flake_);
+  MakeBlob(blob_);
   frame_->opaque.reserve(256);
   frame_->transparent.reserve(64);
-  frame_->casters.reserve(2 * detail::kMaxShadowCasters);
-  frame_->shadowPasses.reserve(detail::kMaxShadowCasters);
-  casterCandidates_.reserve(64);
+  casterCandidates_.reserve(256);
+  receivers_.reserve(256);
   frame_->quadVertices.reserve(4096);
   frame_->worldBatches.reserve(64);
   frame_->screenBatches.reserve(256);
@@ -275,13 +333,16 @@ void RenderSystem::Render() {
   for (const DynamicMesh* mesh : released_) gl_->Forget(mesh);
   released_.clear();
 
+  // The scale follows the time from one frame's start to the next: what the player sees.
+  const auto start = std::chrono::steady_clock::now();
+  if (framesRendered_ > 0)
+    resolution_.Update(std::chrono::duration<float>(start - lastFrameStart_).count());
+  lastFrameStart_ = start;
+
   stats_ = {};
   BuildFrame();
-  gl_->Draw(*frame_, samples_, engine_.log(), stats_);
-  if (context_->presents()) {
-    gl_->CopyToScreen(context_->drawableSize());
-    context_->Present();
-  }
+  gl_->Draw(*frame_, samples_, resolution_.scale(), engine_.log(), stats_);
+  if (context_->presents()) context_->Present();
   ++framesRendered_;
 }
 
@@ -336,87 +397,22 @@ void RenderSystem::BuildFrame() {
 void RenderSystem::AddMeshDraws() {
   FrameData& f = *frame_;
   const Frustum frustum(f.viewProjection);
+  // Fog that ends in the sky's (or the background's) colour hides what lies wholly past
+  // its end: such meshes would be drawn in exactly the colour behind them.
+  const bool fogHides = f.fog && (f.fogToSky || (!f.sky && f.fogColor == f.clearColor));
+  auto hidden = [&](const Sphere& sphere) {
+    return !frustum.Sees(sphere) ||
+           (fogHides && glm::distance(sphere.center, f.cameraPosition) - sphere.radius > f.fogEnd);
+  };
 
-  // Shadow casters: those nearest the camera, as many as the shader takes.
-  casterCandidates_.clear();
-  for (const MeshRenderer* r : meshRenderers_) {
-    if (!r->castShadow) continue;
-    const Bounds& bounds =
-        r->mesh ? r->mesh->bounds() : primitiveBounds_[static_cast<int>(r->primitive)];
-    const Sphere s = WorldSphere(r->transform().localToWorld(), bounds);
-    // A blob about the size of the shape: the mean of its half sizes.
-    const float radius = (s.extents.x + s.extents.y + s.extents.z) / 3.0f;
-    if (radius <= 0.0f) continue;
-    casterCandidates_.push_back({r, s.center, radius, glm::distance(s.center, f.cameraPosition)});
-  }
-  const size_t casterCount = std::min<size_t>(casterCandidates_.size(), detail::kMaxShadowCasters);
-  std::partial_sort(
-      casterCandidates_.begin(), casterCandidates_.begin() + casterCount, casterCandidates_.end(),
-      [](const CasterCandidate& a, const CasterCandidate& b) { return a.distance < b.distance; });
-  casterCandidates_.resize(casterCount);
-  // Each shadow costs its screen area; past a budget, farther casters go without. Shadows
-  // that overlap (the parts of the rider) share one pass over the box round them.
-  struct Group {
-    glm::ivec4 rect{0};
-    glm::vec4 data[2 * detail::kMaxCastersPerShadowPass];
-    int count = 0;
-  };
-  Group groups[detail::kMaxShadowCasters];
-  int groupCount = 0;
-  auto areaOf = [](const glm::ivec4& r) {
-    return static_cast<float>(r.z) * static_cast<float>(r.w);
-  };
-  auto unite = [](const glm::ivec4& a, const glm::ivec4& b) {
-    const glm::ivec2 lo = glm::min(glm::ivec2(a), glm::ivec2(b));
-    const glm::ivec2 hi =
-        glm::max(glm::ivec2(a) + glm::ivec2(a.z, a.w), glm::ivec2(b) + glm::ivec2(b.z, b.w));
-    return glm::ivec4(lo, hi - lo);
-  };
-  const glm::vec3 travel = -f.toLight;
-  const float budget =
-      kShadowAreaBudget * static_cast<float>(f.size.x) * static_cast<float>(f.size.y);
-  float area = 0.0f;
-  for (const CasterCandidate& c : casterCandidates_) {
-    const float outer = 1.3f * c.radius, inner = 0.4f * c.radius;
-    const float fadeStart = 1.0f * c.radius, fadeLength = 3.0f * c.radius;
-    const glm::ivec4 rect = ShadowRect(f, c.center - travel * outer,
-                                       c.center + travel * (fadeStart + fadeLength), outer);
-    if (areaOf(rect) <= 0.0f) continue;
-    int join = -1;
-    float joinedArea = areaOf(rect);
-    for (int g = 0; g < groupCount; ++g) {
-      if (groups[g].count >= detail::kMaxCastersPerShadowPass) continue;
-      const float united = areaOf(unite(groups[g].rect, rect));
-      const float growth = united - areaOf(groups[g].rect);
-      if (united <= areaOf(groups[g].rect) + areaOf(rect) && growth < joinedArea) {
-        join = g;
-        joinedArea = growth;
-      }
-    }
-    if (area > 0.0f && area + joinedArea > budget) continue;
-    area += joinedArea;
-    Group& group = join >= 0 ? groups[join] : groups[groupCount++];
-    group.rect = join >= 0 ? unite(group.rect, rect) : rect;
-    group.data[2 * group.count] = glm::vec4(c.center, outer * outer);
-    group.data[2 * group.count + 1] =
-        glm::vec4(1.0f / (outer * outer - inner * inner), fadeStart, 1.0f / fadeLength, 0.8f);
-    ++group.count;
-  }
-  for (int g = 0; g < groupCount; ++g) {
-    f.shadowPasses.push_back(
-        {groups[g].rect, static_cast<int>(f.casters.size() / 2), groups[g].count});
-    f.casters.insert(f.casters.end(), groups[g].data, groups[g].data + 2 * groups[g].count);
-  }
-  // Full shadow leaves the sky's light only: the ratio of ambient to all light.
-  f.shadowTint = glm::sqrt(f.ambient / glm::max(f.ambient + f.lightColor, glm::vec3(1e-4f)));
-
+  receivers_.clear();
   for (const MeshRenderer* r : meshRenderers_) {
     const glm::mat4 model = r->transform().localToWorld();
     const Bounds& bounds =
         r->mesh ? r->mesh->bounds() : primitiveBounds_[static_cast<int>(r->primitive)];
     const Sphere sphere = WorldSphere(model, bounds);
     MeshDraw d;
-    if (!frustum.Sees(sphere) || !NormalMatrix(model, d.normalMatrix)) {
+    if (hidden(sphere) || !NormalMatrix(model, d.normalMatrix)) {
       ++stats_.meshesCulled;
       continue;
     }
@@ -428,6 +424,16 @@ void RenderSystem::AddMeshDraws() {
     d.primitive = static_cast<int>(r->primitive);
     d.doubleSided = material && material->doubleSided;
     QueueDraw(f, d, material, sphere);
+    if (!material || material->blend != BlendMode::Transparent) {
+      Receiver receiver{r, sphere.center, {}, glm::vec3(0.0f), sphere.radius};
+      for (int i = 0; i < 3; ++i) {
+        const glm::vec3 axis(model[i]);
+        const float length = glm::length(axis);
+        receiver.axes[i] = length > 1e-8f ? axis / length : glm::vec3(0.0f);
+        receiver.halfSize[i] = bounds.extents[i] * length;
+      }
+      receivers_.push_back(receiver);
+    }
   }
 
   for (const DynamicMesh* m : dynamicMeshes_) {
@@ -435,7 +441,7 @@ void RenderSystem::AddMeshDraws() {
     const glm::mat4 model = m->transform().localToWorld();
     const Sphere sphere = WorldSphere(model, m->bounds());
     MeshDraw d;
-    if (!frustum.Sees(sphere) || !NormalMatrix(model, d.normalMatrix)) {
+    if (hidden(sphere) || !NormalMatrix(model, d.normalMatrix)) {
       ++stats_.meshesCulled;
       continue;
     }
@@ -454,6 +460,105 @@ void RenderSystem::AddMeshDraws() {
             [](const MeshDraw& a, const MeshDraw& b) { return a.depth < b.depth; });
   std::sort(f.transparent.begin(), f.transparent.end(),
             [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
+
+  AddShadows();
+}
+
+void RenderSystem::AddShadows() {
+  FrameData& f = *frame_;
+  // Those nearest the camera, within the fog.
+  casterCandidates_.clear();
+  for (const MeshRenderer* r : meshRenderers_) {
+    if (!r->castShadow) continue;
+    const Bounds& bounds =
+        r->mesh ? r->mesh->bounds() : primitiveBounds_[static_cast<int>(r->primitive)];
+    const Sphere s = WorldSphere(r->transform().localToWorld(), bounds);
+    // A blob about the size of the shape: the mean of its half sizes.
+    const float radius = (s.extents.x + s.extents.y + s.extents.z) / 3.0f;
+    const float distance = glm::distance(s.center, f.cameraPosition);
+    if (radius <= 0.0f || (f.fog && distance - s.radius > f.fogEnd)) continue;
+    casterCandidates_.push_back({r, s.center, radius, distance});
+  }
+  const size_t casterCount = std::min<size_t>(casterCandidates_.size(), detail::kMaxShadowCasters);
+  std::partial_sort(
+      casterCandidates_.begin(), casterCandidates_.begin() + casterCount, casterCandidates_.end(),
+      [](const CasterCandidate& a, const CasterCandidate& b) { return a.distance < b.distance; });
+  casterCandidates_.resize(casterCount);
+
+  // Full shadow leaves the sky's light only: the ratio of ambient to all light.
+  const glm::vec3 tint =
+      glm::sqrt(f.ambient / glm::max(f.ambient + f.lightColor, glm::vec3(1e-4f)));
+  const glm::vec3 travel = -f.toLight;
+  const float span = std::max(f.fogEnd - f.fogStart, 1e-3f);
+  const Frustum frustum(f.viewProjection);
+  const float budget =
+      kShadowAreaBudget * static_cast<float>(f.size.x) * static_cast<float>(f.size.y);
+  float area = 0.0f;
+  f.shadows = {static_cast<uint32_t>(f.quadVertices.size() / 4), 0, &blob_, false, false};
+  for (const CasterCandidate& c : casterCandidates_) {
+    // The first surface along the light below the caster: not the caster itself, nor the
+    // other parts of the same thing (casters that share its parent).
+    const float reach = (kShadowFadeStart + kShadowFadeLength) * c.radius;
+    const SceneObject* parent = c.renderer->object().parent();
+    float nearest = reach;
+    glm::vec3 normal(0.0f);
+    bool found = false;
+    for (const Receiver& r : receivers_) {
+      if (r.renderer == c.renderer) continue;
+      if (r.renderer->castShadow && parent && r.renderer->object().parent() == parent) continue;
+      // The sphere round the box against the ray first.
+      const glm::vec3 toCenter = r.center - c.center;
+      const float along = std::clamp(glm::dot(toCenter, travel), 0.0f, nearest);
+      if (glm::length(toCenter - travel * along) > r.radius) continue;
+      float at = 0.0f;
+      glm::vec3 face(0.0f);
+      if (RayEntersBox(c.center, travel, nearest, r.center, r.axes, r.halfSize, at, face)) {
+        nearest = at;
+        normal = face;
+        found = true;
+      }
+    }
+    if (!found) continue;
+    const glm::vec3 point = c.center + travel * nearest;
+    // As a sphere would shade what is under it: fading as the caster rises away from
+    // the surface, weaker on surfaces turned from the light and under fog.
+    const float fade = std::clamp(1.0f - (nearest - kShadowFadeStart * c.radius) /
+                                             (kShadowFadeLength * c.radius),
+                                  0.0f, 1.0f);
+    const float facing = std::clamp(glm::dot(normal, f.toLight) * 0.5f + 0.5f, 0.0f, 1.0f);
+    float fog = 0.0f;
+    if (f.fog) {
+      fog = std::clamp((glm::distance(point, f.cameraPosition) - f.fogStart) / span, 0.0f, 1.0f);
+      fog = fog * fog * (3.0f - 2.0f * fog);
+    }
+    const float strength = kShadowStrength * fade * facing * facing * (1.0f - fog);
+    if (strength <= 0.004f) continue;
+
+    // On the surface: across the light as wide as the blob, along it stretched by the slant.
+    const float outer = kShadowOuter * c.radius;
+    const float slant = std::abs(glm::dot(normal, f.toLight));
+    const float stretch = std::min(1.0f / std::max(slant, 1e-3f), kShadowMaxStretch);
+    glm::vec3 along = travel - normal * glm::dot(travel, normal);
+    along = glm::length(along) > 1e-4f ? glm::normalize(along)
+                                       : glm::normalize(glm::cross(normal, f.cameraRight));
+    const glm::vec3 across = glm::cross(normal, along) * outer;
+    along *= outer * stretch;
+    if (!frustum.Sees({point, outer * stretch, glm::vec3(0.0f)})) continue;
+    // What the shadow may reach on the screen: the box round the part of the light's ray
+    // from the caster where it can fall.
+    const glm::ivec4 rect =
+        ShadowRect(f, c.center - travel * outer, c.center + travel * reach, outer);
+    const float pixels = static_cast<float>(rect.z) * static_cast<float>(rect.w);
+    if (area > 0.0f && area + pixels > budget) continue;
+    area += pixels;
+    const glm::vec4 color(tint * strength, strength);
+    f.quadVertices.push_back({point - across - along, {0.0f, 1.0f}, color});
+    f.quadVertices.push_back({point + across - along, {1.0f, 1.0f}, color});
+    f.quadVertices.push_back({point + across + along, {1.0f, 0.0f}, color});
+    f.quadVertices.push_back({point - across + along, {0.0f, 0.0f}, color});
+    ++f.shadows.quadCount;
+    ++stats_.shadows;
+  }
 }
 
 void RenderSystem::AddSprites() {
@@ -532,9 +637,15 @@ void RenderSystem::AddSprites() {
   }
 
   // Draw lists: one batch per run of quads with the same image. Flat-colour quads join
-  // any run, marked by a u below zero that tells the shader not to sample.
+  // any run, marked by a u below zero that tells the shader not to sample. Quads with no
+  // alpha at any corner blend to nothing and are left out: a clear panel over the whole
+  // screen would cost as many pixels as the scene.
   auto addList = [&](const DrawList& list, std::vector<SpriteBatch>& batches) {
     for (const Quad& quad : list.quads()) {
+      if (quad.corners[0].color.a <= 0.0f && quad.corners[1].color.a <= 0.0f &&
+          quad.corners[2].color.a <= 0.0f && quad.corners[3].color.a <= 0.0f) {
+        continue;
+      }
       const bool flat = quad.image == nullptr;
       if (batches.empty() || batches.back().firstQuad + batches.back().quadCount != quadCount() ||
           (!flat && batches.back().image && batches.back().image != quad.image)) {
@@ -553,6 +664,7 @@ void RenderSystem::AddSprites() {
     for (const DrawList* list : worldLists_) addList(*list, f.worldBatches);
   }
   for (const DrawList* list : screenLists_) addList(*list, f.screenBatches);
+
 }
 
 void RenderSystem::Finish() {
@@ -562,8 +674,13 @@ void RenderSystem::Finish() {
 }
 
 bool RenderSystem::ReadFrame(Image& out) {
-  if (!context_ || !gl_) return false;
+  if (!context_ || !gl_ || framesRendered_ == 0) return false;
   context_->MakeCurrent();
+  // A presented frame is gone from the back buffer: the last one is drawn once more.
+  if (context_->presents()) {
+    FrameStats stats;
+    gl_->Draw(*frame_, samples_, resolution_.scale(), engine_.log(), stats);
+  }
   return gl_->ReadPixels(out);
 }
 

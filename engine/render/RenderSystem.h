@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -7,6 +9,7 @@
 
 #include "engine/core/System.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/DynamicResolution.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderContext.h"
 
@@ -29,10 +32,12 @@ class GlRenderer;
 // draw lists. Without a context (headless runs) it keeps track of what to draw and draws
 // nothing; the components and the camera projection work all the same.
 //
-// Each frame: opaque meshes (near to far), the sky behind them, the soft blob shadows of
-// the casters nearest the camera (as many as fit a share of the screen), then
-// alpha-blended transparent meshes (far to near), lines, particles and world lists with
-// depth testing, and last the screen lists in pixels (origin bottom-left, no depth).
+// Each frame: opaque meshes (near to far; what the fog hides entirely is left out), the
+// sky behind them, the soft blob shadows of the casters nearest the camera (a decal on the
+// surface below each), then alpha-blended transparent meshes (far to near), lines,
+// particles and world lists with depth testing, and last the screen lists in pixels
+// (origin bottom-left, no depth). The scene may be drawn at a reduced scale and stretched
+// over the window (see SetRenderScale); the screen lists are always drawn at full size.
 // Steady-state frames allocate nothing: the per-frame lists keep their capacity and the
 // GPU buffers are rewritten in place.
 class RenderSystem : public System {
@@ -54,6 +59,13 @@ class RenderSystem : public System {
   // offers. Worth it on a GPU and for still pictures; a software rasteriser pays about
   // twice the frame time for 4.
   void SetMultisampling(int samples) { samples_ = samples < 1 ? 1 : samples; }
+
+  // The scene's share of the window's size per axis: fixed, or picked each frame to keep
+  // frames within a budget (the default). At a scale of 1 the scene is drawn straight into
+  // the window.
+  void SetRenderScale(const RenderScaleSettings& settings) { resolution_.Configure(settings); }
+  // The scale the next frame is drawn at.
+  float renderScale() const { return resolution_.scale(); }
 
   void Render() override;
 
@@ -85,6 +97,8 @@ class RenderSystem : public System {
     int triangles = 0;
     int quads = 0;  // lines, particles and draw lists
     int drawCalls = 0;
+    int shadows = 0;
+    int64_t scenePixels = 0;  // the scene's pixels (at the render scale)
   };
   const FrameStats& lastFrameStats() const { return stats_; }
 
@@ -107,6 +121,7 @@ class RenderSystem : public System {
 
   void BuildFrame();
   void AddMeshDraws();
+  void AddShadows();
   void AddSprites();
   void ContextLost();
 
@@ -132,15 +147,28 @@ class RenderSystem : public System {
   std::vector<const DynamicMesh*> released_;
 
   struct CasterCandidate {
-    const void* owner = nullptr;
+    const MeshRenderer* renderer = nullptr;
     glm::vec3 center{0.0f};
     float radius = 0.0f;
     float distance = 0.0f;  // from the camera
   };
   std::vector<CasterCandidate> casterCandidates_;
+  // Opaque meshes in view that shadows may fall on: boxes in world space.
+  struct Receiver {
+    const MeshRenderer* renderer = nullptr;
+    glm::vec3 center{0.0f};
+    glm::vec3 axes[3];    // unit
+    glm::vec3 halfSize{0.0f};
+    float radius = 0.0f;  // of the sphere round the box
+  };
+  std::vector<Receiver> receivers_;
+
+  DynamicResolution resolution_;
+  std::chrono::steady_clock::time_point lastFrameStart_{};
 
   Bounds primitiveBounds_[kPrimitiveTypeCount];
   Image flake_;  // the default particle: a soft round spot
+  Image blob_;   // the shadow decal: a soft spot, premultiplied white
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/Engine.h"
 
@@ -26,7 +27,7 @@ struct Window::Impl {
   GraphicsApi api = GraphicsApi::OpenGL33;
   bool offscreen = false;
   bool quit = false;
-  bool focused = true;  // lost with the focus or when minimised
+  bool focusLost = false;  // since the last TakeFocusLost
   glm::ivec2 windowSize{1, 1};
   glm::ivec2 drawableSize{1, 1};
   bool mouseDown = false;
@@ -94,13 +95,9 @@ struct Window::Impl {
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             e.window.event == SDL_WINDOWEVENT_RESIZED) {
           UpdateSizes();
-        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
-                   e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           ReleaseAll(out);
-          focused = false;
-        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
-                   e.window.event == SDL_WINDOWEVENT_RESTORED) {
-          focused = true;
+          focusLost = true;
         } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           quit = true;
         }
@@ -194,8 +191,8 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // Frames are drawn into the renderer's own buffers, which have the depth.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    // The renderer draws the scene straight into the window when it needs no scaling.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
@@ -240,8 +237,8 @@ void Window::Poll(double /*unscaledTime*/, std::vector<PointerEvent>& out) {
   while (SDL_PollEvent(&event)) impl_->Handle(event, out);
 }
 
-bool Window::focused() const {
-  return impl_->focused;
+bool Window::TakeFocusLost() {
+  return std::exchange(impl_->focusLost, false);
 }
 
 bool Window::quitRequested() const {

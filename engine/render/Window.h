@@ -48,8 +48,8 @@ class Window final : public InputSource, public RenderContext {
   void Poll(double unscaledTime, std::vector<PointerEvent>& out) override;
 
   bool quitRequested() const;
-  // False once the window has lost its focus or been minimised, until it gets it back.
-  bool focused() const;
+  // Whether the window lost the focus since the last call (the player switched away).
+  bool TakeFocusLost();
   void RequestQuit();
   glm::ivec2 windowSize() const;
 

@@ -13,7 +13,7 @@
 // thread when that wait is over. Its owner component can stop it; disabling or destroying
 // the owner stops it too.
 
-#include <coroutine>
+#include "engine/routine/Coroutine.h"
 #include <cstdint>
 #include <exception>
 #include <utility>

@@ -192,15 +192,24 @@ void RoutineScheduler::Sweep() {
   needsSweep_ = false;
   // Destroying a coroutine frame runs its destructors, which may stop further routines:
   // take the finished entries out first.
-  std::vector<Entry> finished;
-  auto split = std::stable_partition(entries_.begin(), entries_.end(),
-                                     [](const Entry& e) { return !e.stopped && !e.state->done; });
-  if (split == entries_.end()) return;
-  finished.assign(std::make_move_iterator(split), std::make_move_iterator(entries_.end()));
-  entries_.erase(split, entries_.end());
+  // Kept entries move up in order; the finished go to a list reused from sweep to sweep.
+  std::vector<Entry> finished = std::move(sweepScratch_);
+  finished.clear();
+  size_t kept = 0;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (!entries_[i].stopped && !entries_[i].state->done) {
+      if (kept != i) entries_[kept] = std::move(entries_[i]);
+      ++kept;
+    } else {
+      finished.push_back(std::move(entries_[i]));
+    }
+  }
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(kept), entries_.end());
   ++passDepth_;
   for (Entry& entry : finished) DestroyEntry(entry);
   --passDepth_;
+  finished.clear();
+  sweepScratch_ = std::move(finished);
   if (needsSweep_) Sweep();
 }
 

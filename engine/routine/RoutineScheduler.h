@@ -80,6 +80,7 @@ class RoutineScheduler {
   const Time& time_;
   Log& log_;
   std::vector<Entry> entries_;
+  std::vector<Entry> sweepScratch_;  // the finished entries of a sweep; kept for its capacity
   std::vector<Call> calls_;
   uint64_t nextId_ = 1;
   uint64_t passCount_ = 1;

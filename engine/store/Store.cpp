@@ -173,16 +173,18 @@ Check Connect(const std::string& name, bool inMemory, Connection& connection, Lo
   // Ours: fold the log back into the file on close, leaving a single tidy file.
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
-  // WAL with FULL sync: each commit is on disk before SetInt returns, and a kill at any point
-  // leaves either the whole transaction or none of it.
+  // WAL with NORMAL sync: a commit is in the log (the system's cache) before SetInt returns,
+  // so a killed process keeps it and a kill at any point leaves either the whole transaction
+  // or none of it; no commit waits for the disk. Flush syncs, for power loss.
   std::string mode;
   rc = Query(db, "PRAGMA journal_mode = WAL", [&](auto* s) { mode = ColumnText(s, 0); });
   if (rc != SQLITE_OK) return SqliteFailure(db, rc, "switching to write-ahead logging");
   if (mode != "wal") {
-    // The rollback journal with FULL sync is just as durable, only slower.
+    // The rollback journal keeps FULL sync: with less, a power loss could damage the file.
     log.Warning("store {}: write-ahead logging unavailable, using journal mode {}", name, mode);
   }
-  rc = sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+  rc = sqlite3_exec(db, mode == "wal" ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL",
+                    nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return SqliteFailure(db, rc, "setting synchronous mode");
   return {};
 }
@@ -397,7 +399,11 @@ void Store::SetInt(std::string_view key, int32_t value) {
     LogFailure("binding a key");
     return;
   }
-  if (sqlite3_step(statement) != SQLITE_DONE) LogWriteFailure(fmt::format("writing '{}'", key));
+  if (sqlite3_step(statement) != SQLITE_DONE) {
+    LogWriteFailure(fmt::format("writing '{}'", key));
+    return;
+  }
+  ++changes_;
 }
 
 bool Store::HasKey(std::string_view key) const {
@@ -414,12 +420,17 @@ bool Store::HasKey(std::string_view key) const {
 
 void Store::DeleteAll() {
   Use use(statements_.deleteAll);
-  if (sqlite3_step(statements_.deleteAll) != SQLITE_DONE) LogWriteFailure("deleting all keys");
+  if (sqlite3_step(statements_.deleteAll) != SQLITE_DONE) {
+    LogWriteFailure("deleting all keys");
+    return;
+  }
+  ++changes_;
 }
 
 void Store::Flush() {
-  // Commits are already durable; this empties the log into the main file. It is a no-op for
-  // in-memory and rollback-journal stores.
+  // Commits already survive a killed process; the checkpoint syncs the log, folds it into the
+  // main file and syncs that, so they survive a power loss too. A no-op for in-memory and
+  // rollback-journal stores (whose commits are synced already).
   const int rc =
       sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   if (rc != SQLITE_OK) LogFailure("checkpointing");

@@ -16,7 +16,10 @@ struct sqlite3_stmt;
 namespace engine {
 
 // Persistent 32-bit integers under string keys, kept in one SQLite file. Every write is its own
-// committed transaction, so a process killed at any moment keeps every write that returned.
+// committed transaction, so a process killed at any moment keeps every write that returned;
+// writes do not wait for the disk (write-ahead log, synchronous = NORMAL), and Flush makes
+// them durable against power loss as well: call it at exit, when the window loses focus, and
+// after the moments that matter (a finished level).
 // Keys are UTF-8 text without NUL bytes. Not thread-safe: use a store from the thread that
 // opened it.
 class Store {
@@ -48,12 +51,15 @@ class Store {
   void SetInt(std::string_view key, int32_t value);
   bool HasKey(std::string_view key) const;
   void DeleteAll();
-  // Every write is already durable when it returns; this also folds the write-ahead log into the
-  // store file, so the file alone holds everything (for copying it, or for backups).
+  // Syncs every write to the disk (durable against power loss, not only a killed process) and
+  // folds the write-ahead log into the store file, so the file alone holds everything.
   void Flush();
   // Every key with a readable value, sorted by key bytes.
   std::vector<std::pair<std::string, int32_t>> All() const;
   const std::filesystem::path& path() const { return path_; }
+  // How many writes (SetInt, DeleteAll) have been committed since the store was opened: a
+  // copy of the file elsewhere knows from it when to copy again.
+  uint64_t changes() const { return changes_; }
 
  private:
   struct Statements {
@@ -75,6 +81,7 @@ class Store {
   sqlite3* db_;
   Statements statements_;
   Log* log_;
+  uint64_t changes_ = 0;
   bool writeFailureLogged_ = false;
 };
 

@@ -69,9 +69,18 @@ Sequence& Sequence::SetLoops(int count) {
 // ---- the system ----------------------------------------------------------------------------
 
 TweenSystem::TweenSystem(Engine& /*engine*/) {
-  active_.reserve(64);
-  free_.reserve(64);
-  dead_.reserve(64);
+  active_.reserve(kReservedSlots);
+  free_.reserve(kReservedSlots);
+  dead_.reserve(kReservedSlots);
+  // Slots made ahead, handed out lowest first as if they were added one by one, each with
+  // room for a short sequence, so that starting tweens while playing allocates nothing.
+  for (uint32_t slot = 0; slot < kReservedSlots; ++slot) NewSlot();
+  for (uint32_t slot = kReservedSlots; slot > 0; --slot) free_.push_back(slot - 1);
+}
+
+void TweenSystem::NewSlot() {
+  items_.emplace_back();
+  items_.back().entries.reserve(kReservedEntries);
 }
 
 TweenSystem::~TweenSystem() = default;
@@ -83,7 +92,7 @@ TweenHandle TweenSystem::Allocate() {
     free_.pop_back();
   } else {
     slot = static_cast<uint32_t>(items_.size());
-    items_.emplace_back();
+    NewSlot();
   }
   Item& item = items_[slot];
   item.state = State::Running;

@@ -217,6 +217,9 @@ class TweenSystem : public System {
   Tween Create(Access access, float duration);
   Item* Find(TweenHandle handle);
   const Item* Find(TweenHandle handle) const;
+  static constexpr uint32_t kReservedSlots = 64;
+  static constexpr size_t kReservedEntries = 4;
+  void NewSlot();
   TweenHandle Allocate();
   // Moves an item to `time` seconds since it began, its delay included; true once it has
   // played all its loops.

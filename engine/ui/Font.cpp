@@ -20,23 +20,29 @@ namespace {
 // so it is only ever scaled down, by less than 1.5 times.
 constexpr std::array<int, 9> kBakeSizes = {16, 24, 32, 48, 64, 96, 128, 192, 256};
 constexpr int kPadding = 2;  // pixels of transparent border around each bitmap
+// Atlas pages are one byte a pixel and this size (larger only for a glyph that would not
+// fit), added as they fill: a few sizes of a font's digits and letters fit in one.
+constexpr int kPageSize = 512;
 
 struct Metric {
   int glyph = 0;
   int advance = 0;  // font units
 };
 
-// The atlas of one baked size: shelves of glyphs filled left to right, top to bottom,
-// on pages that are added as the old ones fill up.
+// The glyphs of one baked size.
 struct Face {
   int bakeSize = 0;
   float scale = 0.0f;  // font units to pixels
-  int pageSize = 0;
+  std::unordered_map<uint32_t, BakedGlyph> glyphs;  // node-based: references stay valid
+};
+
+// The atlas every size of a font shares: shelves of glyphs filled left to right, top to
+// bottom, on pages that are added as the old ones fill up.
+struct Atlas {
   std::vector<std::unique_ptr<Image>> pages;
   int penX = 0;
   int penY = 0;
   int shelfHeight = 0;
-  std::unordered_map<uint32_t, BakedGlyph> glyphs;  // node-based: references stay valid
 };
 
 }  // namespace
@@ -50,6 +56,7 @@ struct Font::Impl {
   float unitsPerEm = 1.0f;
   mutable std::unordered_map<uint32_t, Metric> metrics;
   mutable std::map<int, std::unique_ptr<Face>> faces;
+  mutable Atlas atlas;
   mutable std::vector<unsigned char> scratch;
   bool loaded = false;
 
@@ -71,23 +78,21 @@ struct Font::Impl {
       face = std::make_unique<Face>();
       face->bakeSize = bakeSize;
       face->scale = static_cast<float>(bakeSize) / unitsPerEm;
-      face->pageSize = bakeSize <= 96 ? 1024 : 2048;
     }
     return *face;
   }
 
-  static Image& NewPage(Face& face) {
+  // Coverage only: the renderer draws it as white with the coverage for alpha, so
+  // filtering at the edges never darkens the text.
+  void NewPage(int size) const {
     auto page = std::make_unique<Image>();
-    page->width = face.pageSize;
-    page->height = face.pageSize;
-    // White everywhere, coverage in alpha: filtering at the edges never darkens the text.
-    page->pixels.assign(static_cast<size_t>(face.pageSize) * face.pageSize * 4, 255);
-    for (size_t i = 3; i < page->pixels.size(); i += 4) page->pixels[i] = 0;
-    face.pages.push_back(std::move(page));
-    face.penX = 0;
-    face.penY = 0;
-    face.shelfHeight = 0;
-    return *face.pages.back();
+    page->width = page->height = size;
+    page->channels = 1;
+    page->pixels.assign(static_cast<size_t>(size) * size, 0);
+    atlas.pages.push_back(std::move(page));
+    atlas.penX = 0;
+    atlas.penY = 0;
+    atlas.shelfHeight = 0;
   }
 
   BakedGlyph Bake(Face& face, uint32_t codepoint) const {
@@ -102,31 +107,30 @@ struct Font::Impl {
     const int boxW = w + 2 * kPadding;
     const int boxH = h + 2 * kPadding;
 
-    if (face.pages.empty()) NewPage(face);
-    if (face.penX + boxW > face.pageSize) {  // next shelf
-      face.penX = 0;
-      face.penY += face.shelfHeight;
-      face.shelfHeight = 0;
+    const int need = std::max(boxW, boxH);
+    if (atlas.pages.empty()) NewPage(std::max(kPageSize, need));
+    if (atlas.penX + boxW > atlas.pages.back()->width) {  // next shelf
+      atlas.penX = 0;
+      atlas.penY += atlas.shelfHeight;
+      atlas.shelfHeight = 0;
     }
-    if (face.penY + boxH > face.pageSize) NewPage(face);
-    Image& page = *face.pages.back();
-    const int px = face.penX;
-    const int py = face.penY;
-    face.penX += boxW;
-    face.shelfHeight = std::max(face.shelfHeight, boxH);
+    if (atlas.penY + boxH > atlas.pages.back()->height) NewPage(std::max(kPageSize, need));
+    Image& page = *atlas.pages.back();
+    const int px = atlas.penX;
+    const int py = atlas.penY;
+    atlas.penX += boxW;
+    atlas.shelfHeight = std::max(atlas.shelfHeight, boxH);
 
     scratch.assign(static_cast<size_t>(w) * h, 0);
     stbtt_MakeGlyphBitmap(&info, scratch.data(), w, h, w, face.scale, face.scale, glyph);
     for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const size_t at =
-            (static_cast<size_t>(py + kPadding + y) * page.width + px + kPadding + x) * 4;
-        page.pixels[at + 3] = scratch[static_cast<size_t>(y) * w + x];
-      }
+      std::copy_n(scratch.data() + static_cast<size_t>(y) * w, w,
+                  page.pixels.data() +
+                      static_cast<size_t>(py + kPadding + y) * page.width + px + kPadding);
     }
     ++page.version;
 
-    const float size = static_cast<float>(face.pageSize);
+    const float size = static_cast<float>(page.width);
     baked.page = &page;
     baked.uvMin = {static_cast<float>(px) / size, static_cast<float>(py) / size};
     baked.uvMax = {static_cast<float>(px + boxW) / size, static_cast<float>(py + boxH) / size};
@@ -196,8 +200,7 @@ const BakedGlyph& Font::Glyph(uint32_t codepoint, int bakeSize) const {
 
 std::vector<const Image*> Font::pages() const {
   std::vector<const Image*> all;
-  for (const auto& [size, face] : impl_->faces)
-    for (const auto& page : face->pages) all.push_back(page.get());
+  for (const auto& page : impl_->atlas.pages) all.push_back(page.get());
   return all;
 }
 

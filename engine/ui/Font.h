@@ -23,10 +23,11 @@ struct BakedGlyph {
 };
 
 // One TrueType font, loaded from a ".ttf" file. Metrics are exact at every size (they come
-// from the outlines); bitmaps are baked with stb_truetype on first use into atlas pages for
-// a few fixed pixel sizes, and drawn scaled from the nearest size at or above the one
-// asked for. Pages never move or shrink, so a Quad may keep pointing at one for the life
-// of the font; a page's version goes up when glyphs are added to it.
+// from the outlines); bitmaps are baked with stb_truetype on first use for a few fixed pixel
+// sizes, and drawn scaled from the nearest size at or above the one asked for. Every size
+// shares one set of atlas pages of one byte a pixel (coverage, drawn as white with that
+// alpha), added as they fill. Pages never move or shrink, so a Quad may keep pointing at
+// one for the life of the font; a page's version goes up when glyphs are added to it.
 //
 // Not thread-safe: metrics and bitmaps are cached on first use from the main thread.
 class Font : public Asset {
@@ -54,7 +55,7 @@ class Font : public Asset {
   // The reference stays valid for the life of the font.
   const BakedGlyph& Glyph(uint32_t codepoint, int bakeSize) const;
 
-  // Atlas pages of every baked size, for tools and tests.
+  // The atlas pages, shared by every baked size, for tools and tests.
   std::vector<const Image*> pages() const;
 
  private:

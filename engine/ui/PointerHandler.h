@@ -21,6 +21,9 @@ enum PointerEventBits : uint8_t {
 //   down   the topmost raycast target under the pointer is hit; the first enabled handler
 //          on it or above it that takes downs (or clicks) gets OnPointerDown, and so does
 //          the first one that takes drags, if that is another.
+//          A down for a pointer that is held already (its up was lost, or the platform
+//          reports it again) goes to the same handlers as a down when it lands on them
+//          again; landing elsewhere, they get an up first.
 //   drag   goes to that drag handler, wherever the pointer is now.
 //   up     goes to both of them, then OnPointerClick to the down handler when the pointer
 //          is still over it and has not been dragged further than the drag threshold on

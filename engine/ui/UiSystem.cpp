@@ -240,17 +240,31 @@ bool UiSystem::DeliverPointer(const PointerEvent& event) {
     case PointerAction::Click:
       return DeliverClick(event);
     case PointerAction::Down: {
-      if (Press* stale = FindPress(event.id)) {  // its up never came
-        const Press old = *stale;
-        presses_.erase(presses_.begin() + (stale - presses_.data()));
-        Release(old, event);
-      }
       RefreshLayout();
       SceneObject* hit = RaycastLaidOut(event.position);
-      if (!hit) return false;
-      Component* down = FindHandler(hit, kPointerDownBit | kPointerClickBit);
-      Component* drag = FindHandler(hit, kDragBit);
-      presses_.push_back({event.id, down, drag, event.position, true});
+      Component* down = hit ? FindHandler(hit, kPointerDownBit | kPointerClickBit) : nullptr;
+      Component* drag = hit ? FindHandler(hit, kDragBit) : nullptr;
+      if (Press* held = FindPress(event.id)) {
+        if (hit && held->press.get() == down && held->drag.get() == drag) {
+          // Down again on the handlers that hold the pointer: a down, not an up and a down,
+          // so that they can tell a pointer they know from a new one.
+          held->downPosition = event.position;
+          held->clickable = true;
+        } else {  // its up never came, and it is somewhere else now
+          const Press old = *held;
+          presses_.erase(presses_.begin() + (held - presses_.data()));
+          Release(old, event);
+          RefreshLayout();  // the up may have changed what is there
+          hit = RaycastLaidOut(event.position);
+          if (!hit) return false;
+          down = FindHandler(hit, kPointerDownBit | kPointerClickBit);
+          drag = FindHandler(hit, kDragBit);
+          presses_.push_back({event.id, down, drag, event.position, true});
+        }
+      } else {
+        if (!hit) return false;
+        presses_.push_back({event.id, down, drag, event.position, true});
+      }
       if (Takes(down, kPointerDownBit)) AsHandler(down)->OnPointerDown(event);
       if (drag != down && Takes(drag, kPointerDownBit)) AsHandler(drag)->OnPointerDown(event);
       return true;

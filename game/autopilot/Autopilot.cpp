@@ -41,26 +41,18 @@ constexpr float kClearance = 1.2f;         // world units kept between the rider
 constexpr float kScreenMargin = 40.0f;     // pixels: a finger this near an edge is lifted
 constexpr float kMinDrag = 0.5f;           // pixels: smaller moves are not worth an event
 
-GameManager* FindGame(engine::Scene& scene) {
-  return scene.FindComponent<GameManager>();
-}
-
 bool RiderDead(const GameManager& game) {
   const Player* rider = game.player.get();
   return rider && rider->isDead();
 }
 
-float HazardRadius(const DeathObject& hazard) {
-  const engine::SceneObject& object = hazard.object();
-  const glm::vec3 scale = object.transform().lossyScale();
-  const float planarScale = std::max(std::abs(scale.x), std::abs(scale.y));
-  if (const auto* capsule = object.GetComponent<engine::CapsuleCollider>())
-    return capsule->radius() * planarScale;
-  if (const auto* sphere = object.GetComponent<engine::SphereCollider>())
-    return sphere->radius() * planarScale;
-  if (const auto* box = object.GetComponent<engine::BoxCollider>())
-    return 0.5f * std::max(box->size().x * std::abs(scale.x), box->size().y * std::abs(scale.y));
-  return 1.0f;
+// The first of `items` whose object is in the active hierarchy: what the scene's
+// FindComponent would give.
+template <typename T>
+T* FirstActive(const std::vector<T*>& items) {
+  for (T* item : items)
+    if (item->object().activeInHierarchy()) return item;
+  return nullptr;
 }
 
 float DistanceToSegment(const glm::vec2& point, const glm::vec2& from, const glm::vec2& to) {
@@ -108,6 +100,7 @@ Autopilot& Autopilot::Start(engine::Engine& engine) {
 }
 
 void Autopilot::OnSceneLoaded(engine::Scene& /*scene*/) {
+  listsValid_ = false;
   // A new scene starts with no finger on the screen.
   fingerDown_ = false;
   tallyTapped_ = false;
@@ -117,10 +110,10 @@ void Autopilot::OnSceneLoaded(engine::Scene& /*scene*/) {
 
 void Autopilot::Poll(double unscaledTime, std::vector<engine::PointerEvent>& out) {
   if (phase_ == Phase::Done) return;
-  GameManager* game = FindGame(engine_.scene());
+  RefreshLists();
+  GameManager* game = Game();
   if (!game) {
-    if (auto* menu = engine_.scene().FindComponent<Kestrel::Core::Managers::MenuManager>())
-      ChooseLevel(*menu, out);
+    if (auto* menu = Menu()) ChooseLevel(*menu, out);
     return;
   }
   const State state = game->state();
@@ -170,28 +163,64 @@ void Autopilot::Poll(double unscaledTime, std::vector<engine::PointerEvent>& out
   }
 }
 
+void Autopilot::RefreshLists() {
+  const engine::Scene& scene = engine_.scene();
+  if (listsValid_ && listsVersion_ == scene.hierarchyVersion()) return;
+  listsValid_ = true;
+  listsVersion_ = scene.hierarchyVersion();
+  games_.clear();
+  menus_.clear();
+  hazardObjects_.clear();
+  checkpoints_.clear();
+  ridges_.clear();
+  // The same walk as the scene's FindComponents, inactive objects included.
+  for (const engine::SceneObject* root : scene.roots()) {
+    root->VisitDepthFirst(true, [this](const engine::SceneObject& object) {
+      for (const auto& component : object.components()) {
+        engine::Component* c = component.get();
+        if (auto* game = dynamic_cast<GameManager*>(c)) games_.push_back(game);
+        if (auto* menu = dynamic_cast<Kestrel::Core::Managers::MenuManager*>(c))
+          menus_.push_back(menu);
+        if (const auto* hazard = dynamic_cast<const DeathObject*>(c)) {
+          hazardObjects_.push_back({hazard, object.GetComponent<engine::CapsuleCollider>(),
+                                    object.GetComponent<engine::SphereCollider>(),
+                                    object.GetComponent<engine::BoxCollider>()});
+        }
+        if (const auto* checkpoint = dynamic_cast<const Checkpoint*>(c))
+          checkpoints_.push_back(checkpoint);
+        if (const auto* ridge = dynamic_cast<const Ridge*>(c)) ridges_.push_back(ridge);
+      }
+    });
+  }
+}
+
+GameManager* Autopilot::Game() const {
+  return FirstActive(games_);
+}
+
+Kestrel::Core::Managers::MenuManager* Autopilot::Menu() const {
+  return FirstActive(menus_);
+}
+
 void Autopilot::Race(double /*now*/, std::vector<engine::PointerEvent>& out) {
-  engine::Scene& scene = engine_.scene();
-  Player* rider = FindGame(scene)->player.get();
+  Player* rider = Game()->player.get();
   if (!rider) return;
   const glm::vec3 position3 = rider->transform().position();
   const glm::vec2 position{position3.x, position3.y};
 
-  hazards_.clear();
-  const DeathObject* nearestHazard = nullptr;
-  float nearestDistance = std::numeric_limits<float>::max();
-  for (const DeathObject* hazard : scene.FindComponents<DeathObject>()) {
-    const glm::vec3 at = hazard->transform().position();
-    hazards_.push_back({{at.x, at.y}, HazardRadius(*hazard)});
-    const float distance = glm::length(glm::vec2(at.x, at.y) - position);
-    if (distance < nearestDistance) {
-      nearestDistance = distance;
-      nearestHazard = hazard;
-    }
-  }
-
   if (rider->isDead()) {
     // The level is rebuilt after a crash: wait for the start screen and try again.
+    const DeathObject* nearestHazard = nullptr;
+    float nearestDistance = std::numeric_limits<float>::max();
+    for (const HazardObject& found : hazardObjects_) {
+      if (!found.hazard->object().activeInHierarchy()) continue;
+      const glm::vec3 at = found.hazard->transform().position();
+      const float distance = glm::length(glm::vec2(at.x, at.y) - position);
+      if (distance < nearestDistance) {
+        nearestDistance = distance;
+        nearestHazard = found.hazard;
+      }
+    }
     Release(out);
     ++crashes_;
     reason_ = nearestHazard
@@ -201,6 +230,39 @@ void Autopilot::Race(double /*now*/, std::vector<engine::PointerEvent>& out) {
     engine_.log().Info("Autopilot: {}", reason_);
     phase_ = Phase::WaitForStart;
     return;
+  }
+
+  // Only hazards that some heading's look-ahead can come near weigh in the choice; the
+  // others would add nothing to any heading's cost.
+  hazards_.clear();
+  // Hazards are mostly siblings: their parent's world pose is composed once, not per hazard.
+  const engine::SceneObject* lastParent = nullptr;
+  glm::vec3 parentPosition{0.0f};
+  glm::quat parentRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 parentScale{1.0f};
+  for (const HazardObject& found : hazardObjects_) {
+    const engine::SceneObject& object = found.hazard->object();
+    if (!object.activeInHierarchy()) continue;
+    glm::vec3 at;
+    glm::quat rotation;
+    glm::vec3 scale;
+    if (const engine::SceneObject* parent = object.parent()) {
+      if (parent != lastParent) {
+        parent->transform().GetWorld(parentPosition, parentRotation, parentScale);
+        lastParent = parent;
+      }
+      at = parentPosition;
+      rotation = parentRotation;
+      scale = parentScale;
+      object.transform().ApplyLocal(at, rotation, scale);
+    } else {
+      object.transform().GetWorld(at, rotation, scale);
+    }
+    const glm::vec2 at2{at.x, at.y};
+    const float radius = HazardRadius(found, scale);
+    const float reachable = kLookAhead + radius + kRiderRadius + kClearance + 1.0f;
+    if (glm::length(at2 - position) > reachable) continue;
+    hazards_.push_back({at2, radius});
   }
 
   // The nearest checkpoint or jump ahead that can still be reached; else straight on.
@@ -214,12 +276,14 @@ void Autopilot::Race(double /*now*/, std::vector<engine::PointerEvent>& out) {
     bestAhead = ahead;
     target = {at.x, at.y};
   };
-  for (const Checkpoint* checkpoint : scene.FindComponents<Checkpoint>()) {
+  for (const Checkpoint* checkpoint : checkpoints_) {
+    if (!checkpoint->object().activeInHierarchy()) continue;
     const engine::SceneObject* visuals = checkpoint->activeVisuals.get();
     if (checkpoint->isChasing() || (visuals && !visuals->activeSelf())) continue;
     consider(checkpoint->transform().position());
   }
-  for (const Ridge* ridge : scene.FindComponents<Ridge>()) consider(ridge->transform().position());
+  for (const Ridge* ridge : ridges_)
+    if (ridge->object().activeInHierarchy()) consider(ridge->transform().position());
 
   const Kestrel::Core::Data::PlayerData* data = rider->_playerData;
   const float maxHeading = std::min(kMaxHeading, data ? data->maxAngle : kMaxHeading);
@@ -241,6 +305,16 @@ void Autopilot::Race(double /*now*/, std::vector<engine::PointerEvent>& out) {
   }
   fingerX_ = x;
   out.push_back({engine::PointerAction::Drag, 0, {fingerX_, fingerStart_.y}, {}});
+}
+
+float Autopilot::HazardRadius(const HazardObject& found, const glm::vec3& scale) {
+  const float planarScale = std::max(std::abs(scale.x), std::abs(scale.y));
+  if (found.capsule) return found.capsule->radius() * planarScale;
+  if (found.sphere) return found.sphere->radius() * planarScale;
+  if (found.box)
+    return 0.5f * std::max(found.box->size().x * std::abs(scale.x),
+                           found.box->size().y * std::abs(scale.y));
+  return 1.0f;
 }
 
 float Autopilot::ChooseHeading(const glm::vec2& rider, const glm::vec2& target,

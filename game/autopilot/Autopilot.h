@@ -3,6 +3,8 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -10,11 +12,21 @@
 #include "engine/core/System.h"
 
 namespace engine {
+class CapsuleCollider;
 class Engine;
-}
+class Scene;
+class SphereCollider;
+class BoxCollider;
+}  // namespace engine
+namespace Kestrel::Core::Entities {
+class Checkpoint;
+class DeathObject;
+class Ridge;
+}  // namespace Kestrel::Core::Entities
 namespace Kestrel::Core::Managers {
+class GameManager;
 class MenuManager;
-}
+}  // namespace Kestrel::Core::Managers
 
 namespace fallline {
 
@@ -62,6 +74,21 @@ class Autopilot : public engine::System, public engine::InputSource {
   void Release(std::vector<engine::PointerEvent>& out);
   std::string WhyNotFinished() const;
   void Tap(std::vector<engine::PointerEvent>& out);
+  // Finds what the pilot looks at again when the scene's hierarchy changed since the last
+  // look (a scene load, a rebuilt level, broken objects), not every frame.
+  void RefreshLists();
+  Kestrel::Core::Managers::GameManager* Game() const;
+  Kestrel::Core::Managers::MenuManager* Menu() const;
+
+  // A hazard found in the scene, with the collider that gives its size.
+  struct HazardObject {
+    const Kestrel::Core::Entities::DeathObject* hazard;
+    const engine::CapsuleCollider* capsule;
+    const engine::SphereCollider* sphere;
+    const engine::BoxCollider* box;
+  };
+  // Half the hazard's planar size, in world units, at its world scale.
+  static float HazardRadius(const HazardObject& found, const glm::vec3& scale);
 
   engine::Engine& engine_;
   Phase phase_ = Phase::WaitForStart;
@@ -77,6 +104,16 @@ class Autopilot : public engine::System, public engine::InputSource {
   bool tallyTapped_ = false;
   bool menuTapped_ = false;
   std::vector<Hazard> hazards_;  // reused every frame
+
+  // Everything of these kinds in the scene, active or not, in hierarchy order; each frame
+  // skips what is inactive then. Valid while the scene's hierarchy version holds.
+  bool listsValid_ = false;
+  uint64_t listsVersion_ = 0;
+  std::vector<Kestrel::Core::Managers::GameManager*> games_;
+  std::vector<Kestrel::Core::Managers::MenuManager*> menus_;
+  std::vector<HazardObject> hazardObjects_;
+  std::vector<const Kestrel::Core::Entities::Checkpoint*> checkpoints_;
+  std::vector<const Kestrel::Core::Entities::Ridge*> ridges_;
 };
 
 }  // namespace fallline

@@ -122,7 +122,7 @@ TEST_F(RiderScenarioTest, AfterTheFinishTheReportKeepsTheTasksTheAttemptWasScore
 
 TEST_F(RiderScenarioTest, OnTheSecondCourseTheRiderCrashesAndTheLevelIsRebuiltInPlace) {
   const std::vector<std::string> secondLevel = {"--store", "currentlevel=1"};
-  const nlohmann::json crashed = Run("18", nullptr, "straight_down.json", secondLevel);
+  const nlohmann::json crashed = Run("16.5", nullptr, "straight_down.json", secondLevel);
   const auto& game = crashed["game"];
   EXPECT_EQ(game["levelIndex"], 1);
   EXPECT_EQ(game["state"], "Lost");
@@ -136,7 +136,7 @@ TEST_F(RiderScenarioTest, OnTheSecondCourseTheRiderCrashesAndTheLevelIsRebuiltIn
 
   // Two seconds after the crash the course is rebuilt and the start screen waits.
   FreshStore();
-  const nlohmann::json rebuilt = Run("20", nullptr, "straight_down.json", secondLevel);
+  const nlohmann::json rebuilt = Run("19", nullptr, "straight_down.json", secondLevel);
   EXPECT_EQ(rebuilt["game"]["state"], "Start");
   EXPECT_FALSE(rebuilt["game"]["rider"]["isDead"].get<bool>());
   EXPECT_EQ(rebuilt["game"]["raceTime"], 0.0);

@@ -1,5 +1,6 @@
 #include "engine/physics/detail/World3D.h"
 
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include <algorithm>
@@ -40,6 +41,25 @@ bool SmoothInnerEdges(btManifoldPoint& point, const btCollisionObjectWrapper* wr
   }
   return false;
 }
+
+// A shape of a body whose bounding box reaches the contact distance beyond its surface.
+// Bullet tests each part of a compound body against the other object's box with no room to
+// spare: a part resting a hair above a surface (solver rounding is enough) would lose its
+// contact for a whole step, fall freely into the surface and be pushed out again, a hop.
+// Bodies of one shape get that room from the broadphase; round parts (spheres, capsules)
+// get it here.
+template <class Shape>
+class ContactRoomShape : public Shape {
+ public:
+  using Shape::Shape;
+  void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override {
+    Shape::getAabb(t, aabbMin, aabbMax);
+    const btVector3 room(gContactBreakingThreshold, gContactBreakingThreshold,
+                         gContactBreakingThreshold);
+    aabbMin -= room;
+    aabbMax += room;
+  }
+};
 
 btVector3 VelocityAt(const btCollisionObject* object, const btVector3& point) {
   const btRigidBody* body = btRigidBody::upcast(object);
@@ -168,6 +188,16 @@ World3D::World3D(Engine& engine, ContactLedger& ledger)
   // Bullet's hook for new contact points is process-wide; it only runs for objects flagged
   // for it (our triangle surfaces) and every world installs the same function.
   gContactAddedCallback = &SmoothInnerEdges;
+  // Spheres against boxes by the exact test rather than Bullet's default iterative one,
+  // whose contact normals on a large box (the course) are off by a few thousandths: at
+  // riding speed that tilt alone turns into a vertical jitter of the rider.
+  sphereBox_ = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
+  boxSphere_ = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
+  boxSphere_->m_swapped = true;
+  dispatcher_->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE,
+                                           sphereBox_.get());
+  dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
+                                           boxSphere_.get());
   // Static objects are asleep and keep their boxes; moved ones are updated one by one.
   world_->setForceUpdateAllAabbs(false);
   // No swept boxes: nothing uses continuous collision, and larger boxes only mean more
@@ -175,6 +205,13 @@ World3D::World3D(Engine& engine, ContactLedger& ledger)
   world_->getDispatchInfo().m_useContinuous = false;
   world_->setGravity(ToBt(gravity_));
   world_->getSolverInfo().m_numIterations = PhysicsSettings::kDefaultSolverIterations;
+  // Penetration is resolved by moving bodies apart, never by giving them speed: a body
+  // pushed out of a surface would otherwise leave it upwards (a rider measured airborne).
+  // Most of a penetration goes in one step: a rider landing from a jump sinks into the snow
+  // for a frame or two, not for a third of a second.
+  world_->getSolverInfo().m_splitImpulse = 1;
+  world_->getSolverInfo().m_splitImpulsePenetrationThreshold = 0.0f;
+  world_->getSolverInfo().m_erp2 = 0.8f;
   btRigidBody::btRigidBodyConstructionInfo fixed(0.0f, nullptr, &fixedShape_);
   fixedBody_ = std::make_unique<btRigidBody>(fixed);
   colliders_.reserve(512);
@@ -288,7 +325,7 @@ bool World3D::BuildShape(Collider& collider, const ShapeDesc& desc, const glm::v
     case ShapeDesc::Kind::Sphere: {
       const float r = desc.radius * MaxAbs(scale);
       if (!(r > 0.0f)) return fail("has a radius (times its scale) that is not above zero");
-      s.shape = std::make_unique<btSphereShape>(r);
+      s.shape = std::make_unique<ContactRoomShape<btSphereShape>>(r);
       s.volume = 4.0f / 3.0f * kPi * r * r * r;
       break;
     }
@@ -310,11 +347,11 @@ bool World3D::BuildShape(Collider& collider, const ShapeDesc& desc, const glm::v
       if (!(r > 0.0f)) return fail("has a radius (times its scale) that is not above zero");
       const float length = std::max(0.0f, desc.height * size[axis] - 2.0f * r);
       if (axis == 0) {
-        s.shape = std::make_unique<btCapsuleShapeX>(r, length);
+        s.shape = std::make_unique<ContactRoomShape<btCapsuleShapeX>>(r, length);
       } else if (axis == 1) {
-        s.shape = std::make_unique<btCapsuleShape>(r, length);
+        s.shape = std::make_unique<ContactRoomShape<btCapsuleShape>>(r, length);
       } else {
-        s.shape = std::make_unique<btCapsuleShapeZ>(r, length);
+        s.shape = std::make_unique<ContactRoomShape<btCapsuleShapeZ>>(r, length);
       }
       s.volume = kPi * r * r * length + 4.0f / 3.0f * kPi * r * r * r;
       break;
@@ -461,6 +498,14 @@ bool World3D::BuildAttached(Collider& collider, BodyState& body, const SceneObje
   return true;
 }
 
+bool World3D::TakeMove(Collider& collider, BodyState& body, const SceneObject& bodyObject) {
+  ColliderState& s = StateOf(&collider);
+  const Pose relative = s.watch.Record(collider.object(), &bodyObject);
+  if (!s.shape || !SameBits(body.scale * relative.scale, s.scale)) return false;
+  s.local = btTransform(ToBt(relative.rotation), ToBt(body.scale * relative.position)) * s.offset;
+  return true;
+}
+
 void World3D::MoveStatic(StaticEntry& entry) {
   ColliderState& s = StateOf(entry.collider);
   const Pose pose = entry.watch.Record(entry.collider->object(), nullptr);
@@ -505,8 +550,13 @@ void World3D::Step(float step) {
     BodyState& b = StateOf(body);
     for (const std::vector<Collider*>* list : {&b.solids, &b.triggers})
       for (Collider* collider : *list)
-        if (!b.dirty && StateOf(collider).watch.Changed(collider->object(), &body->object()))
-          b.dirty = true;
+        if (!b.dirty && StateOf(collider).watch.Changed(collider->object(), &body->object())) {
+          if (TakeMove(*collider, b, body->object())) {
+            b.reposed = true;
+          } else {
+            b.dirty = true;
+          }
+        }
   }
   // A static collider whose scale changed asked to be attached again.
   for (Collider* collider : pending_) {
@@ -515,7 +565,11 @@ void World3D::Step(float step) {
   }
   pending_.clear();
   for (Rigidbody* body : bodies_) {
-    if (StateOf(body).dirty) Rebuild(*body);
+    if (StateOf(body).dirty) {
+      Rebuild(*body);
+    } else if (StateOf(body).reposed) {
+      Repose(*body);
+    }
     SyncBody(*body, step);
   }
   for (Joint* joint : joints_)

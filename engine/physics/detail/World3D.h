@@ -99,7 +99,8 @@ struct BodyState {
   uint32_t id = 0;
   bool registered = false;
   bool inWorld = false;
-  bool dirty = true;  // colliders, mass or kind changed: rebuilt at the next step
+  bool dirty = true;     // colliders, mass or kind changed: rebuilt at the next step
+  bool reposed = false;  // only attached colliders moved: their places updated in the world
   TargetMotionState motion;
   btEmptyShape empty;
   std::unique_ptr<btCompoundShape> compound;
@@ -216,6 +217,14 @@ class World3D {
   bool BuildAttached(Collider& collider, BodyState& body, const SceneObject& bodyObject);
   void MoveStatic(StaticEntry& entry);
   void Rebuild(Rigidbody& body);
+  // The mass frame, inertia and compound child places from the attached shapes' places.
+  void PlaceChildren(BodyState& body, float mass);
+  // Takes up moved attached colliders without taking the body out of the world, so that it
+  // keeps its contacts (a board turning under a rider resting on the snow).
+  void Repose(Rigidbody& body);
+  // Whether an attached collider's shape still fits after its move (same scale); records
+  // its new place in the body either way.
+  bool TakeMove(Collider& collider, BodyState& body, const SceneObject& bodyObject);
   void TakeOutOfWorld(Rigidbody& body);
   void SyncBody(Rigidbody& body, float step);
   void Stop(Rigidbody& body);
@@ -231,6 +240,8 @@ class World3D {
   PairTracker pairs_;
   std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereBox_;
+  std::unique_ptr<btCollisionAlgorithmCreateFunc> boxSphere_;
   std::unique_ptr<btDbvtBroadphase> broadphase_;
   class Solver;
   std::unique_ptr<Solver> solver_;

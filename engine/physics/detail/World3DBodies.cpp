@@ -149,10 +149,82 @@ void World3D::TakeOutOfWorld(Rigidbody& body) {
   b.inWorld = false;
 }
 
+void World3D::PlaceChildren(BodyState& b, float mass) {
+  if (b.children.size() == 1) {
+    // One shape: the body's frame is the shape's, which puts the mass at its middle.
+    const ColliderState& s = StateOf(b.children[0]);
+    b.com = s.local;
+    s.shape->calculateLocalInertia(mass, b.inertia);
+    b.comInverse = b.com.inverse();
+    return;
+  }
+  // Several: a compound about the volume-weighted middle; each part's inertia carried over
+  // to it (the cross terms are dropped: Bullet keeps a diagonal tensor).
+  float volume = 0.0f;
+  btVector3 middle(0, 0, 0);
+  for (Collider* collider : b.children) {
+    const ColliderState& s = StateOf(collider);
+    volume += s.volume;
+    middle += s.local.getOrigin() * s.volume;
+  }
+  if (volume > 0.0f) {
+    middle /= volume;
+  } else {
+    middle = btVector3(0, 0, 0);
+    for (Collider* collider : b.children) middle += StateOf(collider).local.getOrigin();
+    middle /= static_cast<btScalar>(b.children.size());
+  }
+  b.com = btTransform(btQuaternion::getIdentity(), middle);
+  b.comInverse = b.com.inverse();
+  b.inertia = btVector3(0, 0, 0);
+  for (size_t index = 0; index < b.children.size(); ++index) {
+    const ColliderState& s = StateOf(b.children[index]);
+    const btTransform child = b.comInverse * s.local;
+    b.compound->updateChildTransform(static_cast<int>(index), child, false);
+    const float share =
+        volume > 0.0f ? mass * s.volume / volume : mass / static_cast<float>(b.children.size());
+    btVector3 own;
+    s.shape->calculateLocalInertia(share, own);
+    const btMatrix3x3& r = child.getBasis();
+    const btVector3 d = child.getOrigin();
+    for (int i = 0; i < 3; ++i) {
+      btScalar turned = 0.0f;
+      for (int k = 0; k < 3; ++k) turned += r[i][k] * r[i][k] * own[k];
+      b.inertia[i] += turned + share * (d.length2() - d[i] * d[i]);
+    }
+  }
+  b.compound->recalculateLocalAabb();
+}
+
+void World3D::Repose(Rigidbody& body) {
+  BodyState& b = StateOf(&body);
+  b.reposed = false;
+  if (!b.inWorld) return;
+  btRigidBody& rb = *b.body;
+  if (!b.children.empty()) {
+    const btTransform objectPose = rb.getWorldTransform() * b.comInverse;
+    PlaceChildren(b, body.mass());
+    if (!body.isKinematic()) {
+      rb.setMassProps(body.mass(), b.inertia);
+      rb.updateInertiaTensor();
+    }
+    const btTransform t = objectPose * b.com;
+    rb.setWorldTransform(t);
+    rb.setInterpolationWorldTransform(t);
+    b.motion.target = t;
+    bullet_->updateSingleAabb(&rb);
+  }
+  for (Collider* trigger : b.triggers) {
+    ColliderState& s = StateOf(trigger);
+    if (s.inWorld) s.relative = b.comInverse * s.local;
+  }
+}
+
 void World3D::Rebuild(Rigidbody& body) {
   BodyState& b = StateOf(&body);
   TakeOutOfWorld(body);
   b.dirty = false;
+  b.reposed = false;
   b.body->setCollisionShape(&b.empty);
   b.compound.reset();
   b.children.clear();
@@ -172,53 +244,16 @@ void World3D::Rebuild(Rigidbody& body) {
     b.inertia = btVector3(mass, mass, mass) / 6.0f;
     b.proxy.solid = false;
   } else if (b.children.size() == 1) {
-    // One shape: the body's frame is the shape's, which puts the mass at its middle.
-    ColliderState& s = StateOf(b.children[0]);
-    b.com = s.local;
-    shape = s.shape.get();
-    shape->calculateLocalInertia(mass, b.inertia);
+    shape = StateOf(b.children[0]).shape.get();
     b.proxy.collider = b.children[0];
   } else {
-    // Several: a compound about the volume-weighted middle; each part's inertia carried
-    // over to it (the cross terms are dropped: Bullet keeps a diagonal tensor).
-    float volume = 0.0f;
-    btVector3 middle(0, 0, 0);
-    for (Collider* collider : b.children) {
-      const ColliderState& s = StateOf(collider);
-      volume += s.volume;
-      middle += s.local.getOrigin() * s.volume;
-    }
-    if (volume > 0.0f) {
-      middle /= volume;
-    } else {
-      middle = btVector3(0, 0, 0);
-      for (Collider* collider : b.children) middle += StateOf(collider).local.getOrigin();
-      middle /= static_cast<btScalar>(b.children.size());
-    }
-    b.com = btTransform(btQuaternion::getIdentity(), middle);
     b.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.children.size()));
-    b.inertia = btVector3(0, 0, 0);
-    const btTransform toCom = b.com.inverse();
-    for (Collider* collider : b.children) {
-      const ColliderState& s = StateOf(collider);
-      const btTransform child = toCom * s.local;
-      b.compound->addChildShape(child, s.shape.get());
-      const float share =
-          volume > 0.0f ? mass * s.volume / volume : mass / static_cast<float>(b.children.size());
-      btVector3 own;
-      s.shape->calculateLocalInertia(share, own);
-      const btMatrix3x3& r = child.getBasis();
-      const btVector3 d = child.getOrigin();
-      for (int i = 0; i < 3; ++i) {
-        btScalar turned = 0.0f;
-        for (int k = 0; k < 3; ++k) turned += r[i][k] * r[i][k] * own[k];
-        b.inertia[i] += turned + share * (d.length2() - d[i] * d[i]);
-      }
-    }
+    for (Collider* collider : b.children)
+      b.compound->addChildShape(btTransform::getIdentity(), StateOf(collider).shape.get());
     shape = b.compound.get();
     b.proxy.body = &b;
   }
-  b.comInverse = b.com.inverse();
+  if (!b.children.empty()) PlaceChildren(b, mass);
 
   btRigidBody& rb = *b.body;
   rb.setCollisionShape(shape);

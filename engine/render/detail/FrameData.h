@@ -21,16 +21,8 @@ class DynamicMesh;
 
 namespace engine::detail {
 
-// Casters nearest the camera get a shadow, as many as fit a budget of screen area.
-inline constexpr int kMaxShadowCasters = 8;
-inline constexpr int kMaxCastersPerShadowPass = 4;
-
-// One shadow pass: the casters (in FrameData::casters) whose shadows share a rectangle.
-struct ShadowPass {
-  glm::ivec4 rect{0};  // pixels: x, y, width, height
-  int first = 0;
-  int count = 0;
-};
+// Casters nearest the camera get a blob shadow: a soft decal laid on the surface below them.
+inline constexpr int kMaxShadowCasters = 32;
 
 enum class MeshSource : uint8_t { Primitive, Asset, Dynamic };
 
@@ -84,11 +76,9 @@ struct FrameData {
   bool fogToSky = true;
   glm::vec3 fogColor{1.0f};  // sRGB
 
-  // Two entries per caster, as the mesh shader reads them: (centre, outer radius squared),
-  // (1 / (outer squared - inner squared), fade start, 1 / fade length, strength).
-  std::vector<glm::vec4> casters;
-  std::vector<ShadowPass> shadowPasses;
-  glm::vec3 shadowTint{0.5f};  // sRGB factor of full shadow
+  // Shadow decals: quads in quadVertices that multiply the colour under them by
+  // mix(1, tint, coverage), drawn after the opaque geometry with its depth.
+  SpriteBatch shadows;
 
   std::vector<MeshDraw> opaque;
   std::vector<MeshDraw> transparent;
@@ -101,8 +91,7 @@ struct FrameData {
     hasCamera = false;
     sky = false;
     fog = false;
-    casters.clear();
-    shadowPasses.clear();
+    shadows = {};
     opaque.clear();
     transparent.clear();
     quadVertices.clear();

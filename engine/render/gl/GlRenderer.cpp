@@ -47,7 +47,8 @@ void SetQuadAttributes() {
 }
 
 // Grows a buffer to fit `bytes` (doubling for buffers rewritten often), then writes it.
-// Rewrites orphan the old storage so the driver need not wait for draws still using it.
+// A rewrite that fits goes into the storage there is: orphaning it instead would have the
+// driver allocate new storage for every frame.
 void WriteBuffer(GLenum target, size_t& capacity, size_t bytes, const void* data, bool dynamic) {
   const GLenum usage = dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
   if (!dynamic) {
@@ -55,8 +56,10 @@ void WriteBuffer(GLenum target, size_t& capacity, size_t bytes, const void* data
     capacity = bytes;
     return;
   }
-  if (bytes > capacity) capacity = std::max(bytes, capacity * 2);
-  glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, usage);
+  if (bytes > capacity) {
+    capacity = std::max(bytes, capacity * 2);
+    glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, usage);
+  }
   if (bytes > 0) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
 }
 
@@ -105,24 +108,17 @@ bool GlRenderer::BuildPrograms(std::string& error) {
     }
   }
 
-  shadow_.id = BuildProgram(api_, "shadow", "", kShadowVertexShader, kShadowFragmentShader, error);
-  if (!shadow_.id) return false;
-  const GLuint sh = shadow_.id;
-  shadow_.inverseViewProjection = glGetUniformLocation(sh, "uInverseViewProjection");
-  shadow_.far = glGetUniformLocation(sh, "uFar");
-  shadow_.depthToView = glGetUniformLocation(sh, "uDepthToView");
-  shadow_.depth = glGetUniformLocation(sh, "uDepth");
-  shadow_.toLight = glGetUniformLocation(sh, "uToLight");
-  shadow_.tint = glGetUniformLocation(sh, "uShadowTint");
-  shadow_.casters = glGetUniformLocation(sh, "uCasters");
-  shadow_.casterCount = glGetUniformLocation(sh, "uCasterCount");
-  SharedLocations(sh, shadow_.shared);
-  glUseProgram(sh);
-  glUniform1i(shadow_.depth, 1);
-
   sky_.id = BuildProgram(api_, "sky", "", kSkyVertexShader, kSkyFragmentShader, error);
   if (!sky_.id) return false;
   SharedLocations(sky_.id, sky_.shared);
+
+  stretch_.id = BuildProgram(api_, "stretch", "", kStretchVertexShader, kStretchFragmentShader,
+                             error);
+  if (!stretch_.id) return false;
+  stretch_.extent = glGetUniformLocation(stretch_.id, "uExtent");
+  stretch_.scene = glGetUniformLocation(stretch_.id, "uScene");
+  glUseProgram(stretch_.id);
+  glUniform1i(stretch_.scene, 0);
   glUseProgram(0);
   return true;
 }
@@ -166,7 +162,7 @@ bool GlRenderer::Init(GraphicsApi api, std::string& error) {
 
 void GlRenderer::Release() {
   ReleaseTargets();
-  for (GLuint* program : {&meshes_[0].id, &meshes_[1].id, &shadow_.id, &sky_.id, &quads_[0][0].id,
+  for (GLuint* program : {&meshes_[0].id, &meshes_[1].id, &sky_.id, &stretch_.id, &quads_[0][0].id,
                           &quads_[0][1].id, &quads_[1][0].id, &quads_[1][1].id}) {
     if (*program) glDeleteProgram(*program);
     *program = 0;
@@ -187,6 +183,7 @@ void GlRenderer::Release() {
   if (quadIndexBuffer_) glDeleteBuffers(1, &quadIndexBuffer_);
   quadVao_ = quadVertexBuffer_ = quadIndexBuffer_ = 0;
   quadVertexCapacity_ = quadIndexCapacity_ = 0;
+  hasFrame_ = false;
   ready_ = false;
 }
 
@@ -286,25 +283,37 @@ const GpuMesh* GlRenderer::Resolve(const MeshDraw& draw, Log& log) {
 
 GLuint GlRenderer::TextureFor(const Image* image, bool repeat) {
   if (!image) return white_;
-  const size_t bytes =
-      static_cast<size_t>(std::max(image->width, 0)) * std::max(image->height, 0) * 4;
+  const bool mask = image->channels == 1;
+  if (!mask && image->channels != 4) return white_;
+  const size_t bytes = static_cast<size_t>(std::max(image->width, 0)) *
+                       std::max(image->height, 0) * static_cast<size_t>(image->channels);
   if (bytes == 0 || image->pixels.size() != bytes) return white_;
 
   TextureEntry& entry = textures_[image];
   entry.lastUsed = frame_;
   if (entry.id && entry.version == image->version && entry.data == image->pixels.data() &&
-      entry.width == image->width && entry.height == image->height) {
+      entry.width == image->width && entry.height == image->height &&
+      entry.channels == image->channels) {
     return entry.id;
   }
   if (!entry.id) glGenTextures(1, &entry.id);
   glBindTexture(GL_TEXTURE_2D, entry.id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  if (entry.width == image->width && entry.height == image->height) {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image->width, image->height, GL_RGBA, GL_UNSIGNED_BYTE,
+  const GLenum format = mask ? GL_RED : GL_RGBA;
+  if (entry.width == image->width && entry.height == image->height &&
+      entry.channels == image->channels) {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image->width, image->height, format, GL_UNSIGNED_BYTE,
                     image->pixels.data());
   } else {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width, image->height, 0, GL_RGBA,
+    glTexImage2D(GL_TEXTURE_2D, 0, mask ? GL_R8 : GL_RGBA8, image->width, image->height, 0, format,
                  GL_UNSIGNED_BYTE, image->pixels.data());
+    // A coverage mask reads as white with the coverage for alpha.
+    const GLint swizzle[4] = {mask ? GL_ONE : GL_RED, mask ? GL_ONE : GL_GREEN,
+                              mask ? GL_ONE : GL_BLUE, mask ? GL_RED : GL_ALPHA};
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, swizzle[0]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, swizzle[1]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, swizzle[2]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, swizzle[3]);
   }
   const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -321,6 +330,7 @@ GLuint GlRenderer::TextureFor(const Image* image, bool repeat) {
   entry.data = image->pixels.data();
   entry.width = image->width;
   entry.height = image->height;
+  entry.channels = image->channels;
   return entry.id;
 }
 
@@ -347,32 +357,23 @@ bool GlRenderer::EnsureTargets(glm::ivec2 size, int samples) {
   targetSize_ = size;
   targetSamples_ = samples;
 
-  // The frame: colour, and depth as a texture the shadow pass reads.
-  glGenRenderbuffers(1, &frameColor_);
-  glBindRenderbuffer(GL_RENDERBUFFER, frameColor_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
-  glGenTextures(1, &frameDepth_);
-  glBindTexture(GL_TEXTURE_2D, frameDepth_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size.x, size.y, 0, GL_DEPTH_COMPONENT,
-               GL_UNSIGNED_INT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glGenTextures(1, &frameColor_);
+  glBindTexture(GL_TEXTURE_2D, frameColor_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, 0);
+  glGenRenderbuffers(1, &frameDepth_);
+  glBindRenderbuffer(GL_RENDERBUFFER, frameDepth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
   glGenFramebuffers(1, &frameFramebuffer_);
   glBindFramebuffer(GL_FRAMEBUFFER, frameFramebuffer_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frameColor_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, frameDepth_, 0);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frameColor_, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frameDepth_);
   bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 
-  // The same colour without depth, for the pass that samples the depth.
-  glGenFramebuffers(1, &shadowFramebuffer_);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frameColor_);
-  complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-
-  // Opaque geometry is drawn multisampled, then resolved into the frame.
   if (samples > 1) {
     glGenRenderbuffers(1, &msaaColor_);
     glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_);
@@ -397,19 +398,18 @@ bool GlRenderer::EnsureTargets(glm::ivec2 size, int samples) {
 }
 
 void GlRenderer::ReleaseTargets() {
-  for (GLuint* framebuffer : {&frameFramebuffer_, &shadowFramebuffer_, &msaaFramebuffer_}) {
+  for (GLuint* framebuffer : {&frameFramebuffer_, &msaaFramebuffer_}) {
     if (*framebuffer) glDeleteFramebuffers(1, framebuffer);
     *framebuffer = 0;
   }
-  for (GLuint* buffer : {&frameColor_, &msaaColor_, &msaaDepth_}) {
+  if (frameColor_) glDeleteTextures(1, &frameColor_);
+  frameColor_ = 0;
+  for (GLuint* buffer : {&frameDepth_, &msaaColor_, &msaaDepth_}) {
     if (*buffer) glDeleteRenderbuffers(1, buffer);
     *buffer = 0;
   }
-  if (frameDepth_) glDeleteTextures(1, &frameDepth_);
-  frameDepth_ = 0;
   targetSize_ = {0, 0};
   targetSamples_ = 0;
-  hasFrame_ = false;
 }
 
 void GlRenderer::SetShared(GLuint program, const SharedUniforms& u, const FrameData& frame,
@@ -479,43 +479,21 @@ void GlRenderer::DrawMeshes(const std::vector<MeshDraw>& draws, Log& log,
 }
 
 void GlRenderer::DrawShadows(const FrameData& frame, RenderSystem::FrameStats& stats) {
-  if (frame.shadowPasses.empty()) return;
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
-  glDisable(GL_DEPTH_TEST);
-  SetShared(shadow_.id, shadow_.shared, frame, frame.fog);
-  glUniformMatrix4fv(shadow_.inverseViewProjection, 1, GL_FALSE,
-                     glm::value_ptr(frame.inverseViewProjection));
-  // Stored depth d in [0, 1] back to view depth: near * far / (far - d (far - near)).
-  const float n = frame.nearPlane, f = frame.farPlane;
-  glUniform1f(shadow_.far, f);
-  glUniform2f(shadow_.depthToView, n * f / (f - n), f / (f - n));
-  glUniform3fv(shadow_.toLight, 1, glm::value_ptr(frame.toLight));
-  glUniform3fv(shadow_.tint, 1, glm::value_ptr(frame.shadowTint));
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, frameDepth_);
-  glActiveTexture(GL_TEXTURE0);
-  // Multiplies the colour already there, only inside the rectangle each shadow can reach.
+  if (frame.shadows.quadCount == 0) return;
+  // Each decal multiplies what is under it: colour (tint * a, a) blended as
+  // dst * src + dst * (1 - a) gives dst * mix(1, tint, a). Pulled towards the camera in
+  // depth so it wins over the surface it lies on.
   glEnable(GL_BLEND);
-  glBlendFunc(GL_ZERO, GL_SRC_COLOR);
-  glEnable(GL_SCISSOR_TEST);
-  glBindVertexArray(emptyVao_);
-  for (const ShadowPass& pass : frame.shadowPasses) {
-    const glm::ivec4& rect = pass.rect;
-    if (rect.z <= 0 || rect.w <= 0 || pass.count <= 0) continue;
-    glScissor(rect.x, rect.y, rect.z, rect.w);
-    glUniform4fv(shadow_.casters, 2 * pass.count, glm::value_ptr(frame.casters[2 * pass.first]));
-    glUniform1i(shadow_.casterCount, pass.count);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats.drawCalls;
-  }
-  glBindVertexArray(0);
-  glDisable(GL_SCISSOR_TEST);
+  glBlendFuncSeparate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+  glDepthMask(GL_FALSE);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1.0f, -2.0f);
+  DrawBatches(std::span(&frame.shadows, 1), frame, frame.viewProjection, false, stats);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glActiveTexture(GL_TEXTURE0);
-  glBindFramebuffer(GL_FRAMEBUFFER, frameFramebuffer_);
-  glEnable(GL_DEPTH_TEST);
 }
 
 void GlRenderer::UploadQuads(const FrameData& frame) {
@@ -540,7 +518,7 @@ void GlRenderer::UploadQuads(const FrameData& frame) {
   glBindVertexArray(0);
 }
 
-void GlRenderer::DrawBatches(const std::vector<SpriteBatch>& batches, const FrameData& frame,
+void GlRenderer::DrawBatches(std::span<const SpriteBatch> batches, const FrameData& frame,
                              const glm::mat4& viewProjection, bool world,
                              RenderSystem::FrameStats& stats) {
   const QuadProgram(&programs)[2] = quads_[world && frame.fog ? 1 : 0];
@@ -576,27 +554,36 @@ void GlRenderer::DrawBatches(const std::vector<SpriteBatch>& batches, const Fram
   glBindVertexArray(0);
 }
 
-void GlRenderer::Draw(const FrameData& frame, int samples, Log& log,
+void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log,
                       RenderSystem::FrameStats& stats) {
   if (!ready_) return;
   ++frame_;
-  if (!EnsureTargets(frame.size, samples)) {
-    log.Error("Render target of {} x {} pixels cannot be made", frame.size.x, frame.size.y);
+  const glm::ivec2 window = glm::max(frame.size, glm::ivec2(1));
+  const glm::ivec2 scene = glm::clamp(glm::ivec2(glm::round(glm::vec2(window) * scale)),
+                                      glm::ivec2(1), window);
+  // Straight into the window when nothing needs stretching or resolving: no copy at all.
+  const bool direct = scene == window && samples <= 1;
+  if (!direct && !EnsureTargets(window, samples)) {
+    log.Error("Render target of {} x {} pixels cannot be made", window.x, window.y);
     return;
   }
-  const bool multisampled = msaaFramebuffer_ != 0;
-  glBindFramebuffer(GL_FRAMEBUFFER, multisampled ? msaaFramebuffer_ : frameFramebuffer_);
-  glViewport(0, 0, targetSize_.x, targetSize_.y);
-  glDisable(GL_SCISSOR_TEST);
+  const bool multisampled = !direct && msaaFramebuffer_ != 0;
+  glBindFramebuffer(GL_FRAMEBUFFER,
+                    direct ? 0 : (multisampled ? msaaFramebuffer_ : frameFramebuffer_));
+  glViewport(0, 0, scene.x, scene.y);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CW);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
+  // Only the part of the buffers this frame uses is cleared.
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, scene.x, scene.y);
   // The sky covers every pixel the scene leaves, so then only depth needs clearing.
   const bool sky = frame.hasCamera && frame.sky;
   glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.0f);
   glClear(sky ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
   glActiveTexture(GL_TEXTURE0);
 
   UploadQuads(frame);
@@ -619,17 +606,7 @@ void GlRenderer::Draw(const FrameData& frame, int samples, Log& log,
       glDepthFunc(GL_LESS);
       glDepthMask(GL_TRUE);
     }
-  }
 
-  if (multisampled) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFramebuffer_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFramebuffer_);
-    glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, targetSize_.x, targetSize_.y,
-                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, frameFramebuffer_);
-  }
-
-  if (frame.hasCamera) {
     DrawShadows(frame, stats);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -638,49 +615,61 @@ void GlRenderer::Draw(const FrameData& frame, int samples, Log& log,
     if (!frame.worldBatches.empty())
       DrawBatches(frame.worldBatches, frame, frame.viewProjection, true, stats);
   }
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+
+  if (!direct) {
+    if (multisampled) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFramebuffer_);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFramebuffer_);
+      glBlitFramebuffer(0, 0, scene.x, scene.y, 0, 0, scene.x, scene.y, GL_COLOR_BUFFER_BIT,
+                        GL_NEAREST);
+    }
+    // A rectangle that samples the scene, filtered.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, window.x, window.y);
+    glUseProgram(stretch_.id);
+    glUniform2f(stretch_.extent, static_cast<float>(scene.x) / static_cast<float>(targetSize_.x),
+                static_cast<float>(scene.y) / static_cast<float>(targetSize_.y));
+    glBindTexture(GL_TEXTURE_2D, frameColor_);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ++stats.drawCalls;
+  }
+  glViewport(0, 0, window.x, window.y);
+  stats.scenePixels = static_cast<int64_t>(scene.x) * scene.y;
 
   if (!frame.screenBatches.empty()) {
-    glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     // Pixels with the origin at the bottom left; z is flattened so any depth draws.
     glm::mat4 screen(0.0f);
-    screen[0][0] = 2.0f / static_cast<float>(frame.size.x);
-    screen[1][1] = 2.0f / static_cast<float>(frame.size.y);
+    screen[0][0] = 2.0f / static_cast<float>(window.x);
+    screen[1][1] = 2.0f / static_cast<float>(window.y);
     screen[3] = glm::vec4(-1.0f, -1.0f, 0.0f, 1.0f);
     DrawBatches(frame.screenBatches, frame, screen, false, stats);
+    glDisable(GL_BLEND);
   }
 
-  glDisable(GL_BLEND);
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
   glUseProgram(0);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  frameSize_ = window;
   hasFrame_ = true;
   EvictTextures();
 }
 
-void GlRenderer::CopyToScreen(glm::ivec2 drawable) {
-  if (!hasFrame_) return;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFramebuffer_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  const bool same = drawable == targetSize_;
-  glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, drawable.x, drawable.y,
-                    GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-}
-
 bool GlRenderer::ReadPixels(Image& out) {
   if (!hasFrame_) return false;
-  const int w = targetSize_.x, h = targetSize_.y;
+  const int w = frameSize_.x, h = frameSize_.y;
   const size_t row = static_cast<size_t>(w) * 4;
   out.width = w;
   out.height = h;
   out.pixels.resize(row * h);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFramebuffer_);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels.data());
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   // GL reads from the bottom row up; images run from the top.
   std::vector<uint8_t> swap(row);
   for (int y = 0; y < h / 2; ++y) {

@@ -3,7 +3,7 @@
 // The GL side of the renderer: programs, buffers, textures and the frame's render target.
 // Every call needs the renderer's context current.
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/GlApi.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -53,10 +54,14 @@ class GlRenderer {
   // Frees what was uploaded for a dynamic mesh that is gone.
   void Forget(const DynamicMesh* mesh);
 
-  void Draw(const FrameData& frame, int samples, Log& log, RenderSystem::FrameStats& stats);
-  // Copies the last frame to the default framebuffer, scaled to `drawable` pixels.
-  void CopyToScreen(glm::ivec2 drawable);
-  // The last frame, rows from the top.
+  // Draws a frame into the default framebuffer. The scene goes there directly at a scale
+  // of 1 without multisampling; otherwise it is drawn into the renderer's own buffers at
+  // `scale` of the frame's size per axis and stretched over the window. The screen lists
+  // are always drawn at full size, last.
+  void Draw(const FrameData& frame, int samples, float scale, Log& log,
+            RenderSystem::FrameStats& stats);
+  // The default framebuffer as the last frame left it (before it is presented), rows from
+  // the top.
   bool ReadPixels(Image& out);
   bool hasFrame() const { return hasFrame_; }
   void Finish() { glFinish(); }
@@ -74,15 +79,13 @@ class GlRenderer {
     GLint viewProjection = -1, model = -1, normalMatrix = -1, color = -1, texture = -1, lit = -1,
           doubleSided = -1, toLight = -1, lightColor = -1, ambient = -1;
   };
-  struct ShadowProgram {
-    GLuint id = 0;
-    SharedUniforms shared;
-    GLint inverseViewProjection = -1, far = -1, depthToView = -1, depth = -1, toLight = -1,
-          tint = -1, casters = -1, casterCount = -1;
-  };
   struct SkyProgram {
     GLuint id = 0;
     SharedUniforms shared;
+  };
+  struct StretchProgram {
+    GLuint id = 0;
+    GLint extent = -1, scene = -1;
   };
   struct QuadProgram {
     GLuint id = 0;
@@ -106,6 +109,7 @@ class GlRenderer {
     const uint8_t* data = nullptr;
     int width = 0;
     int height = 0;
+    int channels = 0;
     uint64_t lastUsed = 0;
   };
 
@@ -127,14 +131,14 @@ class GlRenderer {
   void DrawMeshes(const std::vector<MeshDraw>& draws, Log& log, RenderSystem::FrameStats& stats);
   void DrawShadows(const FrameData& frame, RenderSystem::FrameStats& stats);
   void UploadQuads(const FrameData& frame);
-  void DrawBatches(const std::vector<SpriteBatch>& batches, const FrameData& frame,
+  void DrawBatches(std::span<const SpriteBatch> batches, const FrameData& frame,
                    const glm::mat4& viewProjection, bool world, RenderSystem::FrameStats& stats);
 
   GraphicsApi api_ = GraphicsApi::OpenGL33;
   bool ready_ = false;
   MeshProgram meshes_[2];  // by whether textured
-  ShadowProgram shadow_;
   SkyProgram sky_;
+  StretchProgram stretch_;
   QuadProgram quads_[2][2];  // by whether fogged (world quads), then whether textured
   GLuint emptyVao_ = 0;
   GLuint white_ = 0;
@@ -158,18 +162,18 @@ class GlRenderer {
   std::vector<uint32_t> stagedIndices_;
   std::vector<glm::vec3> stagedNormals_;
 
-  // The frame: colour and a depth texture (read by the shadow pass, which draws through a
-  // second framebuffer without the depth); opaque geometry goes through multisampled buffers
-  // first when asked.
+  // The scene at a reduced scale: colour and depth the size of the window, of which the
+  // frame uses the lower-left part, so a change of scale re-creates nothing. Multisampled
+  // scenes are drawn into the multisampled pair and resolved into the first.
   glm::ivec2 targetSize_{0, 0};
   int targetSamples_ = 0;
   GLuint frameFramebuffer_ = 0;
-  GLuint frameColor_ = 0;
+  GLuint frameColor_ = 0;  // a texture, sampled when stretched over the window
   GLuint frameDepth_ = 0;
-  GLuint shadowFramebuffer_ = 0;
   GLuint msaaFramebuffer_ = 0;
   GLuint msaaColor_ = 0;
   GLuint msaaDepth_ = 0;
+  glm::ivec2 frameSize_{0, 0};  // of the last frame, in window pixels
   bool hasFrame_ = false;
 };
 

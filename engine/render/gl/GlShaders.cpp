@@ -116,67 +116,6 @@ void main() {
 }
 )";
 
-// Soft blob shadows, after the opaque geometry: over the screen rectangle one caster's
-// shadow can reach, each pixel's world position comes back from the depth, and the colour
-// there is multiplied by a shadow tint where the ray towards the light passes near the
-// caster (a sphere).
-const char* const kShadowVertexShader = R"(
-uniform mat4 uInverseViewProjection;
-uniform float uFar;  // world units
-
-// From the camera to the point of the pixel at one unit of view depth.
-out vec3 vRay;
-
-void main() {
-  vec2 corner = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
-  gl_Position = vec4(corner, 0.0, 1.0);
-  vec4 far = uInverseViewProjection * vec4(corner, 1.0, 1.0);
-  vRay = (far.xyz / far.w - uCameraPos) / uFar;
-}
-)";
-
-const char* const kShadowFragmentShader = R"(
-in vec3 vRay;
-
-uniform sampler2D uDepth;
-uniform vec2 uDepthToView;  // view depth = x / (y - stored depth)
-uniform vec3 uToLight;
-uniform vec3 uShadowTint;  // what full shadow multiplies the colour by
-// Two entries per caster: (centre, outer radius squared), (1 / (outer squared - inner
-// squared), fade start, 1 / fade length, strength).
-uniform vec4 uCasters[8];
-uniform int uCasterCount;
-
-layout(location = 0) out vec4 outColor;
-
-void main() {
-  float depth = texelFetch(uDepth, ivec2(gl_FragCoord.xy), 0).r;
-  if (depth >= 1.0) discard;  // the sky
-  vec3 world = uCameraPos + vRay * (uDepthToView.x / (uDepthToView.y - depth));
-
-  float shade = 0.0;
-  for (int i = 0; i < uCasterCount; ++i) {
-    vec4 a = uCasters[2 * i];
-    vec4 b = uCasters[2 * i + 1];
-    vec3 toCaster = a.xyz - world;
-    // How close the ray towards the light passes the centre (squared), and how far along.
-    float along = dot(toCaster, uToLight);
-    float miss2 = dot(toCaster, toCaster) - along * along;
-    float cover = clamp((a.w - miss2) * b.x, 0.0, 1.0);
-    cover *= cover * (3.0 - 2.0 * cover);
-    // Fades as the caster rises away from the surface; nothing on the light's side.
-    float fade = clamp(1.0 - (along - b.y) * b.z, 0.0, 1.0) * step(0.0, along);
-    shade = max(shade, b.w * cover * fade);
-  }
-  // Surfaces turned from the light are dark already: the surface's facing from the depth.
-  vec3 n = normalize(cross(dFdx(world), dFdy(world)));
-  if (dot(n, uCameraPos - world) < 0.0) n = -n;
-  float facing = clamp(dot(n, uToLight) * 0.5 + 0.5, 0.0, 1.0);
-  float k = shade * facing * facing * (1.0 - FogAmount(world));
-  outColor = vec4(mix(vec3(1.0), uShadowTint, k), 1.0);
-}
-)";
-
 const char* const kSkyVertexShader = R"(
 out vec3 vColor;
 void main() {
@@ -192,6 +131,27 @@ const char* const kSkyFragmentShader = R"(
 in vec3 vColor;
 layout(location = 0) out vec4 outColor;
 void main() { outColor = vec4(vColor, 1.0); }
+)";
+
+// The scene drawn at a reduced scale, stretched over the window: a rectangle over the whole
+// screen (two triangles) whose texture coordinates reach the used part of the scene's
+// buffer. Kept to a bare copy of the texel: a software rasteriser then takes its fast
+// path for screen-aligned rectangles.
+const char* const kStretchVertexShader = R"(
+uniform vec2 uExtent;  // the used share of the scene texture
+out vec2 vUv;
+void main() {
+  vec2 corner = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1));
+  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+  vUv = corner * uExtent;
+}
+)";
+
+const char* const kStretchFragmentShader = R"(
+in vec2 vUv;
+uniform sampler2D uScene;
+layout(location = 0) out vec4 outColor;
+void main() { outColor = texture(uScene, vUv); }
 )";
 
 // Variants: TEXTURED samples the image; FOG (world quads) takes the fog.

@@ -3,7 +3,7 @@
 // The renderer's one shader set. Each source is written once; a version header for
 // OpenGL 3.3 core or OpenGL ES 3.0 goes in front of it when it is compiled.
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/GlApi.h"
 
 #include <string>
 
@@ -13,8 +13,8 @@ namespace engine::detail {
 
 extern const char* const kMeshVertexShader;
 extern const char* const kMeshFragmentShader;
-extern const char* const kShadowVertexShader;
-extern const char* const kShadowFragmentShader;
+extern const char* const kStretchVertexShader;
+extern const char* const kStretchFragmentShader;
 extern const char* const kSkyVertexShader;
 extern const char* const kSkyFragmentShader;
 extern const char* const kQuadVertexShader;

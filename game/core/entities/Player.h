@@ -4,14 +4,14 @@
 
 #include <vector>
 
+#include "engine/anim/Animator.h"
 #include "engine/core/Callback.h"
 #include "engine/core/Component.h"
 #include "engine/core/Transform.h"
-#include "engine/anim/Animator.h"
-#include "engine/render/ParticleEmitter.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsMaterial.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/ParticleEmitter.h"
 #include "game/core/data/PlayerData.h"
 #include "game/core/fx/SlideTrail.h"
 
@@ -106,6 +106,7 @@ class Player : public engine::Component {
   static void Describe(engine::TypeBuilder<Player>& t);
 
  private:
+  void TakePendingTurn();
   void UpdateVelocity();
   void CalculateNewVelocity(const glm::vec3& velocity);
   // Presentation, run after every frame (the trail step runs every physics step).
@@ -147,7 +148,9 @@ class Player : public engine::Component {
   bool _isJumping = false;
   float _velocityAngle = 0.0f;
   bool _turnOffVelocity = false;
-  float _turnVelocityCoefficient = 0.0f;
+  float _turnVelocityCoefficient = 0.0f;  // degrees: the board-angle change of the last step
+  float _pendingTurn = 0.0f;              // degrees asked for by drags since the last physics step
+  float turnSign_ = 1.0f;  // the direction of the last turn asked for, for the animation
   bool _isDead = false;
   bool isFinished_ = false;
   glm::vec3 startPosition_{0.0f};

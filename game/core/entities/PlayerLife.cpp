@@ -138,6 +138,8 @@ void Player::Reset() {
   _rigidbody->SetAngularVelocity(glm::vec3(0.0f));
   _prevDelta = 0.0f;
   _angle = 0.0f;
+  _pendingTurn = 0.0f;
+  turnSign_ = 1.0f;
   if (engine::SceneObject* board = _board.get())
     board->transform().SetLocalRotation(glm::quat(1, 0, 0, 0));
   const std::vector<engine::Rigidbody*> bodies = RagdollBodies();

@@ -57,7 +57,10 @@ void Player::ChangeAngle(float delta) {
   if (engine::SceneObject* board = _board.get())
     board->transform().SetLocalRotation(glm::angleAxis(_angle * kDegToRad, glm::vec3(0, 1, 0)));
   SetSpeedVectorFromAngle();
-  _turnVelocityCoefficient = -scaled - _prevDelta;
+  // The turn is taken once per physics step, summed over the drags since the last one: a
+  // finger reported at 240 events a second turns the board as much per step as one
+  // reported at 30.
+  _pendingTurn += -scaled - _prevDelta;
   _prevDelta = -scaled;
 }
 
@@ -74,6 +77,7 @@ void Player::Jump(bool /*isOnRidge*/) {
 }
 
 void Player::OnPhysicsStep() {
+  TakePendingTurn();
   if (isFinished_) {
     RunOut();
   } else {
@@ -92,6 +96,14 @@ void Player::RunOut() {
   velocity.x *= braked / planar;
   velocity.y *= braked / planar;
   _rigidbody->SetVelocity(velocity);
+}
+
+void Player::TakePendingTurn() {
+  // The finger's travel in this step: none when no drag came, however seldom the screen
+  // reports it.
+  _turnVelocityCoefficient = _pendingTurn;
+  if (_pendingTurn != 0.0f) turnSign_ = _pendingTurn > 0.0f ? 1.0f : -1.0f;
+  _pendingTurn = 0.0f;
 }
 
 void Player::UpdateVelocity() {

@@ -51,8 +51,7 @@ void Player::UpdateSlidingEffects() {
 }
 
 void Player::UpdateAnimation() {
-  const float turnSign = _turnVelocityCoefficient >= 0.0f ? 1.0f : -1.0f;
-  _angleChangeAnimated += (_angleChange * turnSign - _angleChangeAnimated) * kAnimationSmoothing;
+  _angleChangeAnimated += (_angleChange * turnSign_ - _angleChangeAnimated) * kAnimationSmoothing;
   const float jumpTarget = _isJumping ? 1.0f : 0.0f;
   _jumpAnimated += (jumpTarget - _jumpAnimated) * kAnimationSmoothing;
   if (engine::Animator* animator = _animator.get()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +32,7 @@ struct ArrayExtensionsMethods {
     size_t length = array.size();
     for (const std::vector<T>& part : other) length += part.size();
     result.clear();
-    result.reserve(length);
+    Reserve(result, length);
     result.insert(result.end(), array.begin(), array.end());
     for (const std::vector<T>& part : other) result.insert(result.end(), part.begin(), part.end());
   }
@@ -50,7 +51,7 @@ struct ArrayExtensionsMethods {
                              std::vector<T>& result) {
     assert(&result != &array);
     result.clear();
-    result.reserve(array.size() + items.size());
+    Reserve(result, array.size() + items.size());
     result.insert(result.end(), array.begin(), array.end());
     result.insert(result.end(), items.begin(), items.end());
   }
@@ -80,6 +81,7 @@ struct ArrayExtensionsMethods {
     const int32_t start = Clamp(startIndex, 0, length - 1);
     const int32_t end = Clamp(endIndex, 0, length - 1);
     if (end < start) return;
+    Reserve(result, static_cast<size_t>(end - start + 1));
     result.insert(result.end(), array.begin() + start, array.begin() + end + 1);
   }
   template <typename T>
@@ -103,6 +105,13 @@ struct ArrayExtensionsMethods {
   }
 
  private:
+  // Room for `length` elements, growing by at least half so that an array that grows a
+  // little each frame reallocates only now and then.
+  template <typename T>
+  static void Reserve(std::vector<T>& result, size_t length) {
+    if (result.capacity() < length) result.reserve(std::max(length, result.capacity() * 3 / 2));
+  }
+
   // Unlike std::clamp, defined when high < low (an empty array): low wins below, high above.
   static int32_t Clamp(int32_t value, int32_t low, int32_t high) {
     if (value < low) return low;

@@ -65,7 +65,8 @@ class SlideTrail : public engine::Component {
   std::array<glm::vec2, 4> _drawingPoints{};
   float _prevAngle = 0.0f;
   float _prevRotationAngle = 0.0f;
-  PointsSortOrder _sortOrder = PointsSortOrder::Horizontal;
+  // Kept with the other state of the outline although nothing reads it yet.
+  [[maybe_unused]] PointsSortOrder _sortOrder = PointsSortOrder::Horizontal;
 };
 
 }  // namespace Kestrel::Core::FX

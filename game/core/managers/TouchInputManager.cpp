@@ -5,11 +5,17 @@
 namespace Kestrel::Core::Managers {
 
 void TouchInputManager::PointerDown(int pointerId, glm::vec2 position) {
-  lastSeenPosition_[pointerId] = position;
-  if (std::find(_activePointerID.begin(), _activePointerID.end(), pointerId) ==
-      _activePointerID.end())
-    _activePointerID.push_back(pointerId);
-  if (_alreadyPointerDown) return;  // a further finger is only listed
+  const bool listed = std::find(_activePointerID.begin(), _activePointerID.end(), pointerId) !=
+                      _activePointerID.end();
+  if (!listed) _activePointerID.push_back(pointerId);
+  // A further finger is only listed, with where it went down: should it take over steering
+  // before it moves, it steers from there. (The window hands a lifted finger's id to the
+  // next new one, so an entry left from an earlier press would be far from this finger.)
+  // A repeated down of the steering finger changes nothing: it keeps its reference.
+  if (_alreadyPointerDown) {
+    if (_activePointerID.front() != pointerId) _activePointerPosition[pointerId] = position;
+    return;
+  }
   _activePointerPosition[pointerId] = position;
   _firstTouchPosition = position;
   onPointerDown.Raise();
@@ -26,19 +32,11 @@ void TouchInputManager::PointerUp(int pointerId) {
   const int steering = _activePointerID.front();
   onPointerDown.Raise();
   onDragFloat.Raise(0.0f);
-  auto recorded = _activePointerPosition.find(steering);
-  if (recorded == _activePointerPosition.end()) {
-    const auto seen = lastSeenPosition_.find(steering);
-    recorded =
-        _activePointerPosition
-            .emplace(steering, seen != lastSeenPosition_.end() ? seen->second : glm::vec2(0.0f))
-            .first;
-  }
-  _firstTouchPosition = recorded->second;
+  // Every listed finger has a position from its down (or a later drag).
+  _firstTouchPosition = _activePointerPosition[steering];
 }
 
 void TouchInputManager::Drag(int pointerId, glm::vec2 position) {
-  lastSeenPosition_[pointerId] = position;
   if (_activePointerID.empty()) return;
   if (_activePointerID.front() != pointerId) {
     _activePointerPosition[pointerId] = position;

@@ -46,9 +46,6 @@ class TouchInputManager : public engine::Component, public engine::PointerHandle
   bool _alreadyPointerDown = false;
   std::vector<int> _activePointerID;
   std::map<int, glm::vec2> _activePointerPosition;
-  // Where the toolkit last reported each pointer; the reference of a finger that takes
-  // over steering without a recorded position.
-  std::map<int, glm::vec2> lastSeenPosition_;
 };
 
 }  // namespace Kestrel::Core::Managers

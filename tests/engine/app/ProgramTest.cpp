@@ -43,6 +43,8 @@ TEST_F(ProgramTest, BadCommandLinesExitWith2AndOneLineNamingTheProblem) {
       {{"--fps", "sixty"}, "--fps"},
       {{"--frames", "5", "--seconds", "1"}, "excludes"},
       {{"--seconds", "-1"}, "--seconds"},
+      {{"--render-scale", "0.1"}, "--render-scale: expected a number from 0.25 to 1"},
+      {{"--render-scale", "big"}, "--render-scale"},
       {{"--store", "level"}, "--store: expected KEY=VALUE, got \"level\""},
       {{"--store", "=3"}, "--store: the key is empty"},
       {{"--store", "level=three"}, "the value of \"level\" must be a 32-bit integer"},

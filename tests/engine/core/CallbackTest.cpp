@@ -54,4 +54,27 @@ TEST(CallbackTest, AHandlerChangingTheListDoesNotDisturbTheRaise) {
   EXPECT_THAT(log, ElementsAre("first", "second", "second", "added"));
 }
 
+TEST(CallbackTest, ACopyKeepsItsOwnListAndClearingMidRaiseFinishesTheRaise) {
+  std::vector<std::string> log;
+  engine::Callback<> original;
+  original.Subscribe(&log, [&] { log.push_back("shared"); });
+  engine::Callback<> copy = original;
+  copy.Subscribe(&log, [&] { log.push_back("copy only"); });
+  original.Raise();
+  EXPECT_THAT(log, ElementsAre("shared"));
+  EXPECT_EQ(copy.size(), 2u);
+
+  log.clear();
+  int key = 0;
+  copy.Subscribe(&key, [&] {
+    copy.Clear();
+    log.push_back("cleared");
+  });
+  copy.Subscribe(&log, [&] { log.push_back("after"); });
+  copy.Raise();
+  EXPECT_THAT(log, ElementsAre("shared", "copy only", "cleared", "after"));
+  EXPECT_TRUE(copy.empty());
+  EXPECT_EQ(original.size(), 1u);
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "Recorder.h"
 
 using testing::ElementsAre;
@@ -47,6 +50,36 @@ TEST_F(SceneObjectTest, ComponentsInChildrenAreDepthFirstAndSkipInactive) {
   EXPECT_THAT(Labels(root->GetComponentsInChildren<Recorder>(true)),
               ElementsAre("root", "a", "a1", "b", "b1", "c"));
   EXPECT_EQ(engine.scene().FindComponent<Recorder>()->label, "root");
+}
+
+TEST_F(SceneObjectTest, TheHierarchyVersionChangesExactlyWhenWhatFindSeesCanChange) {
+  engine::Scene& scene = engine.scene();
+  engine::SceneObject& a = *root->Find("a");
+  engine::SceneObject& c = *root->Find("c");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool changesVersion;
+  };
+  const std::vector<Case> cases = {
+      {"deactivating", [&] { a.SetActive(false); }, false},
+      {"activating", [&] { a.SetActive(true); }, false},
+      {"moving",
+       [&] {
+         c.transform().SetPosition({1, 2, 3});
+       },
+       false},
+      {"spawning", [&] { scene.Spawn("d", root); }, true},
+      {"adding a component", [&] { c.AddComponent<Silent>(); }, true},
+      {"reparenting", [&] { c.SetParent(&a); }, true},
+      {"marking for destruction", [&] { scene.Destroy(c); }, false},
+      {"destroying the marked", [&] { scene.DestroyMarked(); }, true},
+  };
+  for (const Case& step : cases) {
+    const uint64_t before = scene.hierarchyVersion();
+    step.change();
+    EXPECT_EQ(scene.hierarchyVersion() != before, step.changesVersion) << step.what;
+  }
 }
 
 TEST_F(SceneObjectTest, FindByPathIncludesInactiveObjects) {

@@ -144,6 +144,35 @@ INSTANTIATE_TEST_SUITE_P(
         ForceCase{"VelocityChange", ForceMode::VelocityChange, {4, 0, -2}, {4, 0, -2}, {4, 0, -2}}),
     [](const testing::TestParamInfo<ForceCase>& info) { return info.param.name; });
 
+// A rider as the game builds one: a ball with a flat board part below it that turns every
+// step, pressed onto the ground by strong gravity and driven along it at riding speed with
+// its vertical speed left as measured. Resting on the surface it must not hop: no step may
+// see it rise or fall.
+TEST_F(MotionTest, ACompoundRiderWithATurningPartRestsOnABoxWithoutVerticalSpeed) {
+  // The course's size: far from the box's middle its contact normals must still be exact.
+  Live(Block("Course", glm::vec3(0.0f, -500.0f, -0.5f), glm::vec3(80.0f, 1040.0f, 1.0f)));
+  engine::SceneObject& world = Make("World");
+  world.AddComponent<engine::PhysicsSettings>().SetGravity({0.0f, 0.0f, -20.0f});
+  Live(world);
+  SceneObject& rider = Make("Rider", glm::vec3(-20.0f, -300.0f, 0.5f));
+  rider.AddComponent<engine::Rigidbody>().SetFreezeRotation(true, true, true);
+  rider.AddComponent<engine::SphereCollider>().SetRadius(0.5f);
+  SceneObject& board = Make("Board", glm::vec3(0.0f, 0.0f, -0.45f), &rider);
+  board.AddComponent<engine::BoxCollider>().SetSize(glm::vec3(0.35f, 1.5f, 0.06f));
+  Live(rider);
+
+  for (int i = 0; i < 250; ++i) {  // 5 s at 15.5 units / s, turning the board back and forth
+    const float vz = Body(rider).velocity().z;
+    Body(rider).SetVelocity(glm::vec3(4.0f, -15.0f, vz));
+    board.transform().SetLocalRotation(
+        glm::angleAxis(0.6f * std::sin(0.1f * static_cast<float>(i)), glm::vec3(0, 0, 1)));
+    Step();
+    if (i < 5) continue;  // settling onto the surface
+    ASSERT_LE(std::abs(Body(rider).velocity().z), 0.005f) << "step " << i;
+    ASSERT_NEAR(rider.transform().position().z, 0.5f, 0.001f) << "step " << i;
+  }
+}
+
 TEST_F(MotionTest, GravityDragAndFrozenAxesShapeTheMotion) {
   SceneObject& falling = Ball("Falling", glm::vec3(0.0f, 0.0f, 10.0f));
   SceneObject& dragged = Ball("Dragged", glm::vec3(5.0f, 0.0f, 10.0f));

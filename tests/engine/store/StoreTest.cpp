@@ -230,6 +230,19 @@ TEST_F(StoreTest, FlushLeavesEveryWriteInTheMainFile) {
   ExpectNoWarningsOrErrors(log);
 }
 
+TEST_F(StoreTest, CountsCommittedWritesOnly) {
+  auto store = Store::Open(File(), log);
+  EXPECT_EQ(store->changes(), 0u);
+  store->SetInt("a", 1);
+  store->SetInt("a", 1);
+  EXPECT_EQ(store->GetInt("a"), 1);
+  EXPECT_TRUE(store->HasKey("a"));
+  store->Flush();
+  EXPECT_EQ(store->changes(), 2u);
+  store->DeleteAll();
+  EXPECT_EQ(store->changes(), 3u);
+}
+
 TEST_F(StoreTest, AnEmptyFileBecomesAStoreQuietly) {
   fs::create_directories(File().parent_path());
   WriteBytes(File(), "");
@@ -275,7 +288,7 @@ TEST_F(StoreTest, KeepsEveryReportedWriteWhenTheWriterIsKilled) {
 
   std::map<std::string, int32_t> reported;
   // Several rounds so the kill lands at different points, each on the store the last one left.
-  for (int killAfter : {1, 60, 400}) {
+  for (int killAfter : {1, 7, 60, 400, 3000}) {
     SCOPED_TRACE(fmt::format("killed after {} writes", killAfter));
     const std::string prefix = fmt::format("round{}-", killAfter);
     int fds[2];

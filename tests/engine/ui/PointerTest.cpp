@@ -67,6 +67,17 @@ TEST_F(PointerTest, EachPointerKeepsTheElementItWentDownOn) {
   EXPECT_FALSE(ui().DeliverPointer({engine::PointerAction::Drag, 7, {100, 100}, ""}));
 }
 
+TEST_F(PointerTest, ARepeatedDownOfAPointerIsADownWhereItIsHeldAndAnUpElsewhere) {
+  AddTouch(Box("A", canvas, {100, 100}, {100, 100}));
+  AddTouch(Box("B", canvas, {400, 100}, {100, 100}));
+  Down(0, {100, 100});
+  Down(0, {110, 100});  // the same pointer again on A: A hears a second down, no up
+  Down(0, {400, 100});  // again, now over B: A lets it go, B takes it
+  Up(0, {400, 100});
+  EXPECT_THAT(events,
+              ElementsAre("A:down:0", "A:down:0", "A:up:0", "B:down:0", "B:up:0", "B:click:0"));
+}
+
 TEST_F(PointerTest, DownAndUpOnTheSameHandlerClick) {
   AddTouch(Box("A", canvas, {100, 100}, {100, 100}));
   Down(0, {80, 80});

@@ -140,7 +140,8 @@ TEST_F(LabelTest, GlyphsComeFromTheAtlasInTheirColours) {
   const engine::Image& page = *glyph.image;
   const int x = static_cast<int>(uv.x * static_cast<float>(page.width));
   const int y = static_cast<int>(uv.y * static_cast<float>(page.height));
-  EXPECT_GT(page.pixels[(static_cast<size_t>(y) * page.width + x) * 4 + 3], 200);
+  ASSERT_EQ(page.channels, 1);
+  EXPECT_GT(page.pixels[static_cast<size_t>(y) * page.width + x], 200);
 
   sheet.tint = true;
   label.enableGradient = true;
@@ -214,6 +215,47 @@ TEST_F(LabelTest, WorldTextFacesItsObjectsForward) {
     for (const auto& corner : quad.corners) centre += corner.position / 8.0f;
   }
   EXPECT_LT(glm::distance(centre, glm::vec3(5, -40, 2)), 1.0f);  // centred on the object
+}
+
+}  // namespace
+}  // namespace ui_testing
+
+namespace ui_testing {
+namespace {
+
+bool Overlap(const engine::BakedGlyph& a, const engine::BakedGlyph& b) {
+  return a.page == b.page && a.uvMin.x < b.uvMax.x && b.uvMin.x < a.uvMax.x &&
+         a.uvMin.y < b.uvMax.y && b.uvMin.y < a.uvMax.y;
+}
+
+TEST(FontAtlasTest, EverySizeSharesCoveragePagesThatAreAddedAsTheyFill) {
+  const std::unique_ptr<engine::Font> font = engine::Font::LoadFile(kFontFile);
+  // Solid strokes, so the middle of each box is ink.
+  const engine::BakedGlyph& small = font->Glyph('I', 16);
+  const engine::BakedGlyph& large = font->Glyph('I', 256);
+  const engine::BakedGlyph& middle = font->Glyph('l', 48);
+  ASSERT_EQ(font->pages().size(), 1u) << "one page for all three sizes";
+  const engine::Image& page = *font->pages().front();
+  EXPECT_EQ(page.channels, 1);
+  EXPECT_EQ(page.pixels.size(), static_cast<size_t>(page.width) * page.height);
+  EXPECT_LE(page.width, 512);
+  for (const engine::BakedGlyph* glyph : {&small, &large, &middle}) {
+    EXPECT_EQ(glyph->page, &page);
+    const glm::vec2 centre = (glyph->uvMin + glyph->uvMax) * 0.5f * glm::vec2(page.width);
+    EXPECT_GT(page.pixels[static_cast<size_t>(centre.y) * page.width +
+                          static_cast<size_t>(centre.x)],
+              0)
+        << "ink in the middle of the box";
+  }
+  EXPECT_FALSE(Overlap(small, large) || Overlap(small, middle) || Overlap(large, middle));
+
+  // Large glyphs fill the page; the next ones go on a new page and the old glyphs stay put.
+  const engine::BakedGlyph before = large;
+  for (uint32_t c = 'B'; c <= 'Z'; ++c) font->Glyph(c, 256);
+  EXPECT_GT(font->pages().size(), 1u);
+  EXPECT_EQ(font->pages().front(), &page);
+  EXPECT_EQ(font->Glyph('I', 256).uvMin, before.uvMin);
+  EXPECT_EQ(font->Glyph('I', 256).page, &page);
 }
 
 }  // namespace

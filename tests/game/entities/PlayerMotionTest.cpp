@@ -53,15 +53,20 @@ class PlayerMotionTest : public testing::Test {
 
 TEST_F(PlayerMotionTest, DragsTurnTheBoardByTheChangeOfOffset) {
   player->ChangeAngle(0.0f);
+  player->ChangeAngle(12.0f);
   player->ChangeAngle(20.0f);
+  EXPECT_FLOAT_EQ(player->angle(), -20.0f);  // the board turns at once
+  player->ChangeAngle(20.0f);                // the same offset again
   EXPECT_FLOAT_EQ(player->angle(), -20.0f);
-  EXPECT_FLOAT_EQ(player->turnVelocityCoefficient(), -20.0f);
-  player->ChangeAngle(20.0f);  // the same offset again
-  EXPECT_FLOAT_EQ(player->angle(), -20.0f);
+  // The step takes the change of all drags since the last one, then keeps three quarters.
+  Step();
+  EXPECT_FLOAT_EQ(player->turnVelocityCoefficient(), -20.0f * 0.75f);
+  Step();  // no drag: the finger did not travel in this step
   EXPECT_FLOAT_EQ(player->turnVelocityCoefficient(), 0.0f);
   player->ResetAngle();
   player->ChangeAngle(0.0f);  // a new finger down
   EXPECT_FLOAT_EQ(player->angle(), -20.0f);
+  Step();
   EXPECT_FLOAT_EQ(player->turnVelocityCoefficient(), 0.0f);
 
   // Past the limit and back: the angle leaves the limit by the full change at once.
@@ -102,6 +107,37 @@ TEST_F(PlayerMotionTest, TurningCostsSpeedByTheTurningCoefficient) {
     player->ChangeAngle(0.0f);
     player->ChangeAngle(-30.0f);  // straighten the board for the next case
     player->ResetAngle();
+    Step();
+  }
+}
+
+// The same smooth slalom of the finger, reported by the screen at different rates (the
+// frame rate follows the touch rate, as on a phone), ends in the same place.
+TEST_F(PlayerMotionTest, TheSameFingerPathAtAnyTouchRateGivesTheSameRide) {
+  data.speedTurningCoefficient = 0.6f;  // turning costs speed, as in the game
+  data.accelarationCoefficient = 0.02f;
+  data.sensitivity = 0.35f;
+  auto ride = [&](int eventsPerSecond) {
+    player->Reset();
+    player->ResetAngle();
+    player->ChangeAngle(0.0f);
+    const float frame = 1.0f / static_cast<float>(eventsPerSecond);
+    const int frames = 18 * eventsPerSecond;
+    for (int i = 1; i <= frames; ++i) {
+      engine.Tick(frame);
+      const float t = static_cast<float>(i) * frame;
+      player->ChangeAngle(160.0f * std::sin(6.2831853f * t / 3.0f));
+    }
+    return glm::vec3(body->transform().position());
+  };
+  const glm::vec3 at60 = ride(60);
+  const float travelled = glm::length(at60);
+  ASSERT_GT(travelled, 50.0f);
+  for (int rate : {30, 120, 240}) {
+    const glm::vec3 end = ride(rate);
+    EXPECT_LE(glm::length(end - at60), 0.01f * travelled)
+        << rate << " events a second end at (" << end.x << ", " << end.y << "), 60 at (" << at60.x
+        << ", " << at60.y << ")";
   }
 }
 

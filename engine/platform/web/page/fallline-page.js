@@ -1,0 +1,164 @@
+// The page around the game: sizes the canvas to the screen, hands the touches to the
+// program, starts the sound on the first touch (browsers keep it silent before one), and
+// keeps the save folder in IndexedDB.
+
+(function () {
+  'use strict';
+  const canvas = document.getElementById('canvas');
+  const stage = document.getElementById('stage');
+  const message = document.getElementById('message');
+
+  let stopped = false;  // a message that the game cannot run stays up
+  function say(text) {
+    stopped = true;
+    message.textContent = text;
+    message.hidden = false;
+  }
+
+  Module.canvas = canvas;
+  Module.print = (text) => console.log(text);
+  Module.printErr = (text) => {
+    console.error(text);
+    // The program's own one-line reasons for not running.
+    if (text.startsWith('fallline:')) say('Fall Line cannot run here: ' + text.slice(9).trim());
+  };
+  Module.onAbort = (what) => say('Fall Line stopped: ' + what);
+
+  if (!document.createElement('canvas').getContext('webgl2')) {
+    Module.noInitialRun = true;
+    say('Fall Line needs WebGL2, which this browser does not offer. ' +
+        'Try a current browser, or turn hardware acceleration on.');
+  }
+
+  // --- Screen -------------------------------------------------------------------------
+  // The game is portrait: on a wide screen it keeps a 9:16 column in the middle. The canvas
+  // has the device's pixels, up to a long side of kMaxPixels.
+  const kPortrait = 9 / 16;
+  const kMaxPixels = 2560;
+  function fit() {
+    const box = stage.getBoundingClientRect();
+    const style = getComputedStyle(stage);
+    let width = box.width - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    let height = box.height - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+    if (width / height > kPortrait) width = height * kPortrait;
+    width = Math.max(1, Math.floor(width));
+    height = Math.max(1, Math.floor(height));
+    const ratio = Math.min(window.devicePixelRatio || 1, kMaxPixels / Math.max(width, height));
+    canvas.style.width = width + 'px';
+    canvas.style.height = height + 'px';
+    canvas.width = Math.max(1, Math.round(width * ratio));
+    canvas.height = Math.max(1, Math.round(height * ratio));
+  }
+  function watchPixelRatio() {
+    const query = matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+    query.addEventListener('change', () => { fit(); watchPixelRatio(); }, { once: true });
+  }
+  fit();
+  watchPixelRatio();
+  window.addEventListener('resize', fit);
+  if (screen.orientation) screen.orientation.addEventListener('change', fit);
+
+  // --- Touches ------------------------------------------------------------------------
+  // Browser pointer ids become the program's: the mouse is 0, fingers the lowest free id
+  // from 1, as in the desktop window.
+  const kDown = 0, kUp = 1, kDrag = 2;
+  const pointers = new Map();  // browser pointerId -> program id
+  function send(action, id, event) {
+    const send = Module['_fallline_web_pointer'];
+    if (!send || !runtimeStarted) return;
+    const r = canvas.getBoundingClientRect();
+    const x = (event.clientX - r.left) * canvas.width / r.width;
+    const y = (r.bottom - event.clientY) * canvas.height / r.height;
+    send(action, id, x, y);
+  }
+  function freeId(event) {
+    if (event.pointerType === 'mouse') return 0;
+    const used = new Set(pointers.values());
+    let id = 1;
+    while (used.has(id)) ++id;
+    return id;
+  }
+  canvas.addEventListener('pointerdown', (event) => {
+    event.preventDefault();
+    startSound();
+    if (pointers.has(event.pointerId) || (event.pointerType === 'mouse' && event.button !== 0)) return;
+    const id = freeId(event);
+    pointers.set(event.pointerId, id);
+    canvas.setPointerCapture(event.pointerId);
+    send(kDown, id, event);
+  });
+  canvas.addEventListener('pointermove', (event) => {
+    const id = pointers.get(event.pointerId);
+    if (id !== undefined) send(kDrag, id, event);
+  });
+  function release(event) {
+    const id = pointers.get(event.pointerId);
+    if (id === undefined) return;
+    pointers.delete(event.pointerId);
+    send(kUp, id, event);
+  }
+  canvas.addEventListener('pointerup', release);
+  canvas.addEventListener('pointercancel', release);
+  canvas.addEventListener('lostpointercapture', release);
+  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+
+  // --- Sound --------------------------------------------------------------------------
+  // OpenAL plays through Web Audio contexts, which start suspended until a touch.
+  function startSound() {
+    if (typeof AL === 'undefined' || !AL.contexts) return;
+    for (const key in AL.contexts) {
+      const context = AL.contexts[key];
+      if (context && context.audioCtx && context.audioCtx.state !== 'running') context.audioCtx.resume();
+    }
+  }
+  window.addEventListener('touchend', startSound, { passive: true });
+  window.addEventListener('keydown', startSound);
+
+  // --- Saved progress -----------------------------------------------------------------
+  // The store's file lives in /save, a folder kept in IndexedDB: loaded before main runs,
+  // copied back after each committed change and when the page is hidden.
+  let persisting = false;
+  let persistAgain = false;
+  Module.falllinePersist = function () {
+    if (persisting) { persistAgain = true; return; }
+    persisting = true;
+    FS.syncfs(false, (error) => {
+      persisting = false;
+      if (error) console.warn('Fall Line: progress could not be saved:', error);
+      if (persistAgain) { persistAgain = false; Module.falllinePersist(); }
+    });
+  };
+  // True once every change so far is in IndexedDB (the browser tests wait for it).
+  Module.falllineSaved = () => !persisting && !persistAgain;
+  function pageHidden() {
+    for (const id of pointers.values()) {
+      if (Module['_fallline_web_pointer'] && runtimeStarted) Module['_fallline_web_pointer'](kUp, id, 0, 0);
+    }
+    pointers.clear();
+    if (Module['_fallline_web_page_hidden'] && runtimeStarted) Module['_fallline_web_page_hidden']();
+  }
+  document.addEventListener('visibilitychange', () => { if (document.hidden) pageHidden(); });
+  window.addEventListener('pagehide', pageHidden);
+
+  let runtimeStarted = false;
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(() => {
+    FS.mkdir('/save');
+    FS.mount(IDBFS, {}, '/save');
+    addRunDependency('fallline-save');
+    FS.syncfs(true, (error) => {
+      if (error) console.warn('Fall Line: no saved progress could be read:', error);
+      removeRunDependency('fallline-save');
+    });
+  });
+  Module.onRuntimeInitialized = () => {
+    runtimeStarted = true;
+    if (!stopped) message.hidden = true;
+  };
+
+  // Page address options: ?autopilot lets the built-in player ride, ?seed=N seeds the run.
+  const query = new URLSearchParams(location.search);
+  Module.arguments = ['--content', '/content', '--save', '/save/progress.db'];
+  if (query.has('autopilot')) Module.arguments.push('--autopilot');
+  if (query.get('seed')) Module.arguments.push('--seed', query.get('seed'));
+})();

@@ -1,0 +1,248 @@
+// The web build in a real browser: Debian's chromium, headless, with a phone's screen
+// (390 x 844 CSS pixels at pixel ratio 3) and touches sent through DevTools. One player's
+// session: the menu, a level tapped, a ride with drags that ends in a crash, a ride to the
+// finish, Next, then a reload that still knows the progress.
+//
+// Run by tests/web/run (which builds the page and installs puppeteer-core); the page is read
+// from FALLLINE_WEB_SITE (default build/web/site) and the screenshots go to
+// FALLLINE_WEB_SHOTS (default build/web/screenshots).
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+import { serve } from '../../scripts/serve-web.mjs';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const site = resolve(process.env.FALLLINE_WEB_SITE || join(root, 'build/web/site'));
+const shots = resolve(process.env.FALLLINE_WEB_SHOTS || join(root, 'build/web/screenshots'));
+const kPhone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch {
+      // not this one
+    }
+  }
+  throw new Error('no chromium on PATH (scripts/setup-web installs it)');
+}
+
+let server;
+let url;
+let browser;
+let page;
+let touch;
+let profile;
+
+before(async () => {
+  ({ server, url } = await serve(site, { host: '127.0.0.1', port: 0 }));
+  profile = mkdtempSync(join(tmpdir(), 'fallline-browser-'));
+  mkdirSync(shots, { recursive: true });
+  // Software WebGL2, and sound that waits for a touch as on a phone.
+  const args = [
+    '--enable-unsafe-swiftshader',
+    '--use-angle=swiftshader',
+    '--autoplay-policy=user-gesture-required',
+    '--mute-audio',
+  ];
+  // The browser's sandbox refuses to start as root.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  browser = await puppeteer.launch({
+    executablePath: findChromium(),
+    headless: true,
+    userDataDir: profile,
+    args,
+  });
+  page = await browser.newPage();
+  page.on('pageerror', (error) => console.log(`page error: ${error.message}`));
+  page.on('console', (line) => {
+    if (line.type() === 'error' || line.type() === 'warn') console.log(`page: ${line.text()}`);
+  });
+  await page.setViewport(kPhone);
+  touch = await page.createCDPSession();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  if (profile) rmSync(profile, { recursive: true, force: true });
+});
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// The program's run report so far (scene, game state, store, log), or null before it runs.
+async function report() {
+  const text = await page.evaluate(() =>
+    typeof Module !== 'undefined' && Module.calledRun ? UTF8ToString(Module._fallline_web_report()) : '');
+  return text ? JSON.parse(text) : null;
+}
+
+async function until(what, check, seconds) {
+  const end = Date.now() + seconds * 1000;
+  let last = null;
+  while (Date.now() < end) {
+    last = await report();
+    if (last && check(last)) return last;
+    await sleep(100);
+  }
+  assert.fail(`${what} within ${seconds} s; the last report: ${JSON.stringify(last)?.slice(0, 600)}`);
+}
+
+// Touches at fractions of the page (0..1 from the top left), through DevTools.
+function at(fx, fy) {
+  return { x: fx * kPhone.width, y: fy * kPhone.height, id: 1 };
+}
+async function tap(fx, fy) {
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at(fx, fy)] });
+  await sleep(60);
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+async function hold(fx, fy) {
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at(fx, fy)] });
+}
+async function drag(fx, fy) {
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [at(fx, fy)] });
+}
+async function release() {
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+async function screenshot(name) {
+  const file = join(shots, name);
+  await page.screenshot({ path: file });
+  console.log(`screenshot: ${file}`);
+}
+
+const state = (r) => r.game?.state;
+const riding = (r) => state(r) === 'Normal';
+// The start screen: before the first ride (None) and after a crash's rebuild (Start).
+const waiting = (r) => state(r) === 'None' || state(r) === 'Start';
+
+// Taps the start screen until the ride is on.
+async function startRide() {
+  await until('the start screen', waiting, 30);
+  for (let i = 0; i < 10; ++i) {
+    await tap(0.5, 0.5);
+    try {
+      return await until('the ride', riding, 1.5);
+    } catch {
+      // the start screen was still fading in
+    }
+  }
+  assert.fail('the start screen never took the tap');
+}
+
+test('a session in the browser: menu, level, crash, finish, next, reload', async (t) => {
+  await t.test('the menu shows in a portrait page that fills the phone', async () => {
+    const started = Date.now();
+    await page.goto(url + 'fallline.html');
+    const menu = await until('the menu', (r) => r.scene === 'Menu' && r.frames > 0, 30);
+    console.log(`first frame ${Date.now() - started} ms after navigation`);
+    assert.deepEqual(menu.store, {}, 'a fresh browser has no progress');
+    const page_ = await page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      return {
+        width: canvas.width,
+        height: canvas.height,
+        touchAction: getComputedStyle(canvas).touchAction,
+        bodyTouchAction: getComputedStyle(document.body).touchAction,
+      };
+    });
+    assert.deepEqual(page_, {
+      width: 390 * 3,
+      height: 844 * 3,
+      touchAction: 'none',
+      bodyTouchAction: 'none',
+    });
+    await sleep(1500);  // the menu's fade
+    await screenshot('menu.png');
+  });
+
+  await t.test('tapping the level in the middle starts it, and the sound with the touch', async () => {
+    await tap(0.5, 0.53);
+    const level = await until('the level', (r) => r.scene !== 'Menu' && r.game, 20);
+    assert.equal(level.game.levelIndex, 0);
+    const sound = await page.evaluate(() => Object.values(AL.contexts).map((c) => c.audioCtx.state));
+    assert.ok(sound.length > 0, 'the game opened a sound device');
+    assert.deepEqual([...new Set(sound)], ['running']);
+  });
+
+  await t.test('rides steered with drags: a crash, a finish, and Next', async () => {
+    // Turns that end on a tree on the first level (where the finger goes, as a fraction of
+    // the width, and for how many seconds); the rider turns by the finger's travel in
+    // screen pixels. After the crash the rides go straight down, which reaches the finish.
+    const turns = [[0.551, 3], [0.449, 3], [0.329, 2], [0.637, 2], [0.756, 5]];
+    let crash = null;
+    let finish = null;
+    for (let ride = 0; ride < 8 && !(crash && finish); ++ride) {
+      const level = (await startRide()).game.levelIndex;
+      if (!crash) {
+        const [x, seconds] = turns[ride % turns.length];
+        await sleep(1000);
+        await hold(0.5, 0.7);
+        await sleep(300);
+        // One move each way: the turn follows the finger's travel.
+        await drag(x, 0.7);
+        if ((await report()).game.rider.speed > 3 && ride === 0) await screenshot('ride.png');
+        await sleep(seconds * 1000);
+        await drag(0.5, 0.7);
+      }
+      const end = await until('the end of the ride',
+        (r) => r.game.rider.isFinished || r.game.rider.isDead || state(r) === 'Lost', 75);
+      await release();
+      if (!end.game.rider.isFinished) {
+        crash = crash || end;
+        continue;
+      }
+      finish = await until('the finish screen', (r) => state(r) === 'Finished', 20);
+      assert.ok(finish.store[`level${level}attempts`] >= 1, JSON.stringify(finish.store));
+      await sleep(2500);  // the finish screen's entrance
+      await screenshot('finish.png');
+      await tap(0.63, 0.795);  // Next
+      const next = await until('the next level', (r) => r.game?.levelIndex === level + 1, 20);
+      assert.equal(next.store.currentlevel, level + 1);
+    }
+    assert.ok(crash, 'no ride crashed');
+    assert.ok(finish, 'no ride reached the finish');
+    assert.ok(crash.log.some((line) => / failed\. Current attempt: /.test(line)), crash.log.join('\n'));
+  });
+
+  await t.test('a reload keeps the progress', async () => {
+    await page.waitForFunction(() => Module.falllineSaved(), { timeout: 10000 });
+    const before = (await report()).store;
+    assert.ok(before.currentlevel >= 1, JSON.stringify(before));
+    await page.reload();
+    const menu = await until('the menu after the reload', (r) => r.scene === 'Menu' && r.frames > 0, 30);
+    assert.deepEqual(menu.store, before);
+  });
+});
+
+test('a browser without WebGL2 says so instead of starting', async () => {
+  const plain = await puppeteer.launch({
+    executablePath: findChromium(),
+    headless: true,
+    args: ['--disable-webgl2', ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [])],
+  });
+  try {
+    const tab = await plain.newPage();
+    await tab.goto(url + 'fallline.html');
+    await tab.waitForFunction(() => !document.getElementById('message').hidden &&
+      /WebGL2/.test(document.getElementById('message').textContent), { timeout: 20000 });
+    await sleep(1000);
+    const shown = await tab.evaluate(() => ({
+      message: !document.getElementById('message').hidden,
+      // The program never started: it has no run to report.
+      report: typeof Module !== 'undefined' && Module.calledRun ? UTF8ToString(Module._fallline_web_report()) : '',
+    }));
+    assert.deepEqual(shown, { message: true, report: '' });
+  } finally {
+    await plain.close();
+  }
+});
+
