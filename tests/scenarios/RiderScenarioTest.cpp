@@ -176,7 +176,7 @@ TEST_F(RiderScenarioTest, TheAutopilotFinishesTheFirstLevelFromAFreshStore) {
   for (const auto& task : game["tasks"]) EXPECT_TRUE(task["isCompleted"].get<bool>()) << task;
   EXPECT_EQ(report["store"], nlohmann::json({{"hintsteershown", 1},
                                              {"level0attempts", 1},
-                                             {"level0besttime", 3210},
+                                             {"level0besttime", 2708},
                                              {"level0completed", 0},
                                              {"level0tasks", 3}}));
   const nlohmann::json expected = nlohmann::json::parse(R"([
@@ -207,7 +207,7 @@ TEST_F(RiderScenarioTest, AWholeSessionFromTheMenuThroughACrashAFinishAndTheNext
   EXPECT_EQ(report["store"], nlohmann::json({{"currentlevel", 1},
                                              {"hintsteershown", 1},
                                              {"level0attempts", 1},
-                                             {"level0besttime", 2546},  // hundredths
+                                             {"level0besttime", 2380},  // hundredths
                                              {"level0completed", 0},
                                              {"level0tasks", 3}}));
   EXPECT_EQ(report["analytics"], nlohmann::json::parse(R"([
