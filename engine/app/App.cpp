@@ -86,10 +86,15 @@ void RunWindowed(Engine& engine, Presentation& presentation, const ProgramOption
   const uint64_t stopFrame = options.frames.value_or(UINT64_MAX);
   Clock::time_point last = Clock::now();
   float step = 1.0f / 60.0f;
+  bool focusLost = false;
   for (uint64_t frame = 0; frame < stopFrame && !presentation.quitRequested(); ++frame) {
+    // A focus loss the last frame's poll noticed reaches the game as one frame without
+    // focus (it pauses a race).
+    engine.SetFocus(!focusLost);
     engine.Tick(step);
+    focusLost = presentation.TakeFocusLost();
     // The player may not come back: what was written so far goes to the disk now.
-    if (presentation.TakeFocusLost() && engine.store()) engine.store()->Flush();
+    if (focusLost && engine.store()) engine.store()->Flush();
     const Clock::time_point now = Clock::now();
     step = std::chrono::duration<float>(now - last).count();
     last = now;

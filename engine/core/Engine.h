@@ -101,6 +101,10 @@ class Engine {
   glm::ivec2 screenSize() const { return screenSize_; }
   void SetScreenSize(glm::ivec2 size) { screenSize_ = size; }
 
+  // False while the window has lost its focus or is minimised; headless runs keep it.
+  bool hasFocus() const { return hasFocus_; }
+  void SetFocus(bool focus) { hasFocus_ = focus; }
+
   // Whether the frame's render hook runs (headless runs turn it off).
   void SetRendering(bool rendering) { rendering_ = rendering; }
 
@@ -139,6 +143,7 @@ class Engine {
   std::vector<std::string> scenesLoaded_;
   glm::ivec2 screenSize_{720, 1280};
   bool rendering_ = true;
+  bool hasFocus_ = true;
 };
 
 }  // namespace engine

@@ -175,8 +175,11 @@ TEST_F(RiderScenarioTest, TheAutopilotFinishesTheFirstLevelFromAFreshStore) {
   const auto& game = report["game"];
   EXPECT_EQ(game["state"], "Finished");
   for (const auto& task : game["tasks"]) EXPECT_TRUE(task["isCompleted"].get<bool>()) << task;
-  EXPECT_EQ(report["store"],
-            nlohmann::json({{"level0attempts", 1}, {"level0completed", 0}, {"level0tasks", 3}}));
+  EXPECT_EQ(report["store"], nlohmann::json({{"hintsteershown", 1},
+                                             {"level0attempts", 1},
+                                             {"level0besttime", 2708},
+                                             {"level0completed", 0},
+                                             {"level0tasks", 3}}));
   const nlohmann::json expected = nlohmann::json::parse(R"([
       {"event": "GameStart"},
       {"event": "LevelStart", "level": 1, "attempt": 1},
@@ -203,7 +206,9 @@ TEST_F(RiderScenarioTest, AWholeSessionFromTheMenuThroughACrashAFinishAndTheNext
   EXPECT_EQ(report["timeScale"], 1.0);  // left from the paused start screen
   // Finishing stores the attempt number the scene was loaded with again.
   EXPECT_EQ(report["store"], nlohmann::json({{"currentlevel", 1},
+                                             {"hintsteershown", 1},
                                              {"level0attempts", 1},
+                                             {"level0besttime", 2380},  // hundredths
                                              {"level0completed", 0},
                                              {"level0tasks", 3}}));
   EXPECT_EQ(report["analytics"], nlohmann::json::parse(R"([
