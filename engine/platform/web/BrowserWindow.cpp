@@ -93,6 +93,12 @@ void Window::Poll(double /*unscaledTime*/, std::vector<PointerEvent>& out) {
 bool Window::quitRequested() const {
   return impl_->quit;
 }
+// The page writes the store out itself when it is hidden, so the frame loop needs no
+// focus signal from the browser.
+bool Window::TakeFocusLost() {
+  return false;
+}
+
 void Window::RequestQuit() {
   impl_->quit = true;
 }
