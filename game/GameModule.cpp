@@ -32,7 +32,6 @@
 #include "game/core/managers/GameManager.h"
 #include "game/core/managers/LevelManager.h"
 #include "game/core/managers/MenuManager.h"
-#include "game/core/ui/UIManager.h"
 #include "game/core/managers/TaskManager.h"
 #include "game/core/managers/TouchInputManager.h"
 #include "game/core/sound/BoardSound.h"
@@ -41,8 +40,10 @@
 #include "game/core/ui/DelayedActionButton.h"
 #include "game/core/ui/FinishScreen.h"
 #include "game/core/ui/LevelText.h"
+#include "game/core/ui/SettingsPanel.h"
 #include "game/core/ui/StartScreen.h"
 #include "game/core/ui/TaskNotificationText.h"
+#include "game/core/ui/UIManager.h"
 #include "game/sdk/AdMediationInitializer.h"
 #include "game/sdk/AnalyticsInitializer.h"
 #include "game/sdk/AnalyticsManager.h"
@@ -159,6 +160,7 @@ void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
       .Add<Sound::PlayRandomSound>()
       .Add<UI::FinishScreen>()
       .Add<UI::LevelText>()
+      .Add<UI::SettingsPanel>()
       .Add<UI::StartScreen>()
       .Add<UI::TaskNotificationText>()
       .Add<UI::CheckpointScreen_v2>()

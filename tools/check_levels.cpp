@@ -1,6 +1,8 @@
 // check_levels: rides every level of the pack with the autopilot, headless and in-process,
 // and prints one line per level and a summary. Exits 0 when every level was finished, 1 when
 // one was not, 2 for bad usage, an unreadable pack or content the program refuses.
+// With --no-steer the rider only gets the tap that starts the race; then it exits 0 when no
+// level was finished that way (each one needs steering) and 1 when one was.
 
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 
 #include "engine/app/App.h"
 #include "game/GameProgram.h"
+#include "game/autopilot/Autopilot.h"
 
 namespace {
 
@@ -37,6 +40,7 @@ struct LevelResult {
   std::string checkpoints = "-";
   std::string tasks = "-";  // completed/total
   int64_t crashes = 0;
+  std::string clearance = "-";  // world units to the nearest hazard's edge, at the closest
 };
 
 // The level count of the pack, or an error message.
@@ -99,6 +103,8 @@ LevelResult ReadReport(const std::string& report, size_t index) {
   if (pilot.is_object()) {
     result.crashes = pilot.value("crashes", int64_t{0});
     result.reason = pilot.value("reason", std::string());
+    if (pilot.contains("clearance") && pilot["clearance"].is_number())
+      result.clearance = fmt::format("{:.2f}", pilot["clearance"].get<double>());
     // A run cut short mid-ride still says what stopped it before.
     const std::string lastCrash = pilot.value("lastCrash", std::string());
     if (!result.reason.empty() && !lastCrash.empty() && lastCrash != result.reason)
@@ -184,6 +190,9 @@ int main(int argc, char** argv) {
   app.add_option("--fps", fpsOption, "frames a second of the headless runs")
       ->capture_default_str()
       ->check(CLI::Range(3, 1000));
+  bool noSteerOption = false;
+  app.add_flag("--no-steer", noSteerOption,
+               "only tap to start, never drag: passes when no level is finished that way");
   std::string screenshotOption;
   app.add_option("--screenshot", screenshotOption,
                  "write the last frame of the run as PNG (one level only)");
@@ -222,7 +231,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const engine::Program program = fallline::GameProgram();
+  engine::Program program = fallline::GameProgram();
+  if (noSteerOption)
+    program.autopilot = [](engine::Engine& engine) {
+      fallline::Autopilot::Start(engine, fallline::Autopilot::Style::NoSteer);
+    };
   std::vector<size_t> failed;
   for (size_t number = first; number <= last; ++number) {
     const LevelResult result =
@@ -231,22 +244,33 @@ int main(int argc, char** argv) {
       std::cerr << "check_levels: " << result.reason << '\n';
       return 2;
     }
-    const std::string verdict =
-        result.finished ? "finished" : fmt::format("NOT finished: {}", result.reason);
-    std::cout << fmt::format("level {:2}  {}  race {}  checkpoints {}  tasks {}  crashes {}\n",
-                             number, verdict, result.race, result.checkpoints, result.tasks,
-                             result.crashes)
-              << std::flush;
-    if (!result.finished) failed.push_back(number);
+    std::string verdict;
+    if (noSteerOption)
+      verdict = result.finished ? "finished WITHOUT steering"
+                                : fmt::format("needs steering: {}", result.reason);
+    else
+      verdict = result.finished ? "finished" : fmt::format("NOT finished: {}", result.reason);
+    std::cout
+        << fmt::format(
+               "level {:2}  {}  race {}  checkpoints {}  tasks {}  crashes {}  clearance {}\n",
+               number, verdict, result.race, result.checkpoints, result.tasks, result.crashes,
+               result.clearance)
+        << std::flush;
+    if (result.finished == noSteerOption) failed.push_back(number);
   }
 
   const size_t checked = last - first + 1;
-  std::string summary = fmt::format("{} of {} levels finished at {} fps", checked - failed.size(),
-                                    checked, fpsOption);
-  if (!failed.empty()) {
-    summary += "; not finished:";
-    for (const size_t number : failed) summary += fmt::format(" {}", number);
+  std::string summary;
+  if (noSteerOption) {
+    summary = fmt::format("{} of {} levels need steering at {} fps", checked - failed.size(),
+                          checked, fpsOption);
+    if (!failed.empty()) summary += "; finished without steering:";
+  } else {
+    summary = fmt::format("{} of {} levels finished at {} fps", checked - failed.size(), checked,
+                          fpsOption);
+    if (!failed.empty()) summary += "; not finished:";
   }
+  for (const size_t number : failed) summary += fmt::format(" {}", number);
   std::cout << summary << '\n';
   return failed.empty() ? 0 : 1;
 }

@@ -54,6 +54,8 @@ constexpr Icon kIcons[] = {
     {"bolt", 0xF0E7},          // 22
     {"restart", 0xF021},       // 23
     {"pointer_down", 0xF0D7},  // 24 caret down: the checkpoint pointers
+    {"gear", 0xF013},          // 25 settings
+    {"times_circle", 0xF057},  // 26 a missed goal
 };
 constexpr int kColumns = 8;
 constexpr float kMargin = 0.1f;  // of the cell, kept clear on every side

@@ -112,8 +112,11 @@ class Engine {
   // reference when headless.
   glm::ivec2 screenSize() const { return screenSize_; }
   void SetScreenSize(glm::ivec2 size) { screenSize_ = size; }
-  // False after a frame that reported losing the focus, until one reports gaining it.
+  // False after a frame that reported losing the focus (the window lost it or was
+  // minimised), until one reports gaining it; headless runs keep it. SetFocus sets it
+  // directly, for tests and drivers without focus changes.
   bool hasFocus() const { return hasFocus_; }
+  void SetFocus(bool focus) { hasFocus_ = focus; }
 
   // Whether the frame's render hook runs (headless runs turn it off).
   void SetRendering(bool rendering) { rendering_ = rendering; }

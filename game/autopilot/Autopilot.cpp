@@ -66,7 +66,7 @@ float DistanceToSegment(const glm::vec2& point, const glm::vec2& from, const glm
 
 }  // namespace
 
-Autopilot::Autopilot(engine::Engine& engine) : engine_(engine) {
+Autopilot::Autopilot(engine::Engine& engine, Style style) : engine_(engine), style_(style) {
   engine.RequireSystem<engine::ReportSections>().Add(engine::ReportSection::Autopilot, [this] {
     engine::ReportValue value = engine::ReportValue::MakeObject();
     value.Set("finished", finished_);
@@ -74,6 +74,7 @@ Autopilot::Autopilot(engine::Engine& engine) : engine_(engine) {
       value.Set("crashes", crashes_);
       value.Set("lastCrash", reason_);
     }
+    if (std::isfinite(clearance_)) value.Set("clearance", clearance_);
     if (!finished_) value.Set("reason", WhyNotFinished());
     return value;
   });
@@ -86,15 +87,18 @@ std::string Autopilot::WhyNotFinished() const {
       return crashes_ > 0 ? reason_ : "the race never started";
     case Phase::Racing:
       return "the run ended before the finish line";
-    case Phase::Finishing:
     case Phase::Done:
+      // A tapping player's try ends at its first crash or lost line.
+      if (style_ == Style::NoSteer) return reason_;
+      break;
+    case Phase::Finishing:
       break;
   }
   return "the run ended before the finish screen's tally was over";
 }
 
-Autopilot& Autopilot::Start(engine::Engine& engine) {
-  Autopilot& pilot = engine.AddSystem<Autopilot>(engine);
+Autopilot& Autopilot::Start(engine::Engine& engine, Style style) {
+  Autopilot& pilot = engine.AddSystem<Autopilot>(engine, style);
   engine.AddInputDevice(pilot);
   return pilot;
 }
@@ -129,6 +133,9 @@ void Autopilot::Act(double unscaledTime, std::vector<engine::InputEvent>& out) {
     case Phase::WaitForStart: {
       if ((state == State::Normal || state == State::Finishing) && !RiderDead(*game)) {
         phase_ = Phase::Racing;
+        clearance_ = std::numeric_limits<float>::infinity();
+        // The tapping player's finger is off the screen for the whole ride.
+        if (style_ == Style::NoSteer) Release(out);
         break;
       }
       const bool startScreenUp =
@@ -146,6 +153,12 @@ void Autopilot::Act(double unscaledTime, std::vector<engine::InputEvent>& out) {
       if (state == State::Finished) {
         Release(out);
         phase_ = Phase::Finishing;
+        break;
+      }
+      if (style_ == Style::NoSteer && state == State::Lost && !RiderDead(*game)) {
+        // Past the lose line: the finish was missed.
+        reason_ = "the rider missed the finish line";
+        phase_ = Phase::Done;
         break;
       }
       Race(unscaledTime, out);
@@ -234,7 +247,7 @@ void Autopilot::Race(double /*now*/, std::vector<engine::InputEvent>& out) {
                                 nearestHazard->object().name(), position.x, position.y)
                   : fmt::format("the rider crashed at ({:.1f}, {:.1f})", position.x, position.y);
     engine_.log().Info("Autopilot: {}", reason_);
-    phase_ = Phase::WaitForStart;
+    phase_ = style_ == Style::NoSteer ? Phase::Done : Phase::WaitForStart;
     return;
   }
 
@@ -266,10 +279,13 @@ void Autopilot::Race(double /*now*/, std::vector<engine::InputEvent>& out) {
     }
     const glm::vec2 at2{at.x, at.y};
     const float radius = HazardRadius(found, scale);
+    const float distance = glm::length(at2 - position);
+    clearance_ = std::min(clearance_, distance - radius - kRiderRadius);
     const float reachable = kLookAhead + radius + kRiderRadius + kClearance + 1.0f;
-    if (glm::length(at2 - position) > reachable) continue;
+    if (distance > reachable) continue;
     hazards_.push_back({at2, radius});
   }
+  if (style_ == Style::NoSteer) return;
 
   // The nearest checkpoint or jump ahead that can still be reached; else straight on.
   const float reach = std::tan(kMaxHeading * kDegToRad);

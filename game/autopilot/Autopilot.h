@@ -4,6 +4,7 @@
 #include <glm/vec3.hpp>
 
 #include <cstdint>
+#include <limits>
 
 #include <string>
 #include <vector>
@@ -35,17 +36,22 @@ namespace fallline {
 // the input events a finger would make, as an input device of the engine: a tap to start, one
 // finger held down and dragged sideways to steer, a tap on the finish screen. After a crash it
 // waits for the rebuilt start and rides again. Its result goes into the run report under
-// "autopilot": whether the level was finished, how many crashes it took, and if it was not
-// finished, why.
+// "autopilot": whether the level was finished, how many crashes it took, the tightest
+// clearance it kept to a hazard on its last ride, and if it was not finished, why.
+//
+// Riding `Style::NoSteer` it is the player who only taps: one tap starts the race, no finger
+// ever drags, and the first crash or lost line ends its try.
 class Autopilot : public engine::System, public engine::InputDevice {
  public:
+  enum class Style { Steer, NoSteer };
+
   // Lives as long as the engine, like its report provider, which is never removed.
-  explicit Autopilot(engine::Engine& engine);
+  explicit Autopilot(engine::Engine& engine, Style style = Style::Steer);
   Autopilot(const Autopilot&) = delete;
   Autopilot& operator=(const Autopilot&) = delete;
 
   // Adds the player to the engine: its input and its report section.
-  static Autopilot& Start(engine::Engine& engine);
+  static Autopilot& Start(engine::Engine& engine, Style style = Style::Steer);
 
   void Produce(double unscaledTime, std::vector<engine::InputEvent>& out) override;
   void OnSceneLoaded(engine::Scene& scene) override;
@@ -56,6 +62,9 @@ class Autopilot : public engine::System, public engine::InputDevice {
   int crashes() const { return crashes_; }
   // The last crash, if any.
   const std::string& reason() const { return reason_; }
+  // World units between the rider and the nearest hazard's edge at the closest it came on
+  // the last ride; infinity before any ride.
+  float clearance() const { return clearance_; }
 
   // The heading (degrees from the fall line, towards +x positive) that reaches `target`
   // while keeping clear of `hazards`; exposed for tests.
@@ -70,6 +79,7 @@ class Autopilot : public engine::System, public engine::InputDevice {
  private:
   void Act(double unscaledTime, std::vector<engine::InputEvent>& out);
   void Race(double now, std::vector<engine::InputEvent>& out);
+  void EndWithoutSteering(std::vector<engine::InputEvent>& out);
   void ChooseLevel(const Kestrel::Core::Managers::MenuManager& menu,
                    std::vector<engine::InputEvent>& out);
   void PressSteeringFinger(std::vector<engine::InputEvent>& out);
@@ -93,10 +103,12 @@ class Autopilot : public engine::System, public engine::InputDevice {
   static float HazardRadius(const HazardObject& found, const glm::vec3& scale);
 
   engine::Engine& engine_;
+  Style style_;
   Phase phase_ = Phase::WaitForStart;
   bool finished_ = false;
   std::string reason_;
   int crashes_ = 0;
+  float clearance_ = std::numeric_limits<float>::infinity();
 
   // The steering finger: where it went down and where it is now, in screen pixels.
   bool fingerDown_ = false;

@@ -38,6 +38,18 @@ class LevelContentTest : public testing::Test {
     std::ofstream(file) << level.dump(1);
   }
 
+  void RemoveObject(const std::string& levelTemplate, const std::string& name) {
+    const fs::path file = content / "templates/levels" / levelTemplate;
+    nlohmann::json level = nlohmann::json::parse(std::ifstream(file));
+    nlohmann::json& children = level["children"];
+    for (auto it = children.begin(); it != children.end(); ++it)
+      if (it->value("name", "") == name) {
+        children.erase(it);
+        break;
+      }
+    std::ofstream(file) << level.dump(1);
+  }
+
   // Exit status and standard error of the game on the content, for one frame.
   int RunGame(std::string& error) {
     const engine::Program program = fallline::GameProgram();
@@ -80,6 +92,25 @@ TEST_F(LevelContentTest, ALevelWithMoreTasksThanTheScreensShowIsRefused) {
   std::string output;
   EXPECT_EQ(RunChecker("--levels 1", output), 2);
   EXPECT_EQ(output, "check_levels: " + line);
+}
+
+TEST_F(LevelContentTest, RidingWithoutSteeringPassesOnlyWhereItCannotFinish) {
+  // Level 3 has rocks on the straight line down; without them one tap rides to the finish.
+  std::string output;
+  EXPECT_EQ(RunChecker("--no-steer --levels 3", output), 0);
+  EXPECT_NE(output.find("level  3  needs steering: the rider crashed into \"Rock 15\""),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("1 of 1 levels need steering at 60 fps\n"), std::string::npos) << output;
+
+  for (const char* rock : {"Rock 15", "Rock 16", "Rock 17", "Rock 18"})
+    RemoveObject("level03.json", rock);
+  output.clear();
+  EXPECT_EQ(RunChecker("--no-steer --levels 3", output), 1);
+  EXPECT_NE(output.find("level  3  finished WITHOUT steering"), std::string::npos) << output;
+  EXPECT_NE(output.find("0 of 1 levels need steering at 60 fps; finished without steering: 3\n"),
+            std::string::npos)
+      << output;
 }
 
 }  // namespace

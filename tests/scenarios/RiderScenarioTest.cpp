@@ -131,9 +131,9 @@ TEST_F(RiderScenarioTest, OnTheSecondCourseTheRiderCrashesAndTheLevelIsRebuiltIn
   ASSERT_EQ(game["tasks"].size(), 2u);
   EXPECT_EQ(game["tasks"][0]["taskType"], "CollectCheckpoints");
   EXPECT_GE(game["tasks"][0]["value"].get<float>(), 1.0f);
-  EXPECT_EQ(game["tasks"][1]["taskType"], "AirTime");
-  EXPECT_GT(game["tasks"][1]["value"].get<float>(), 1.0f);
+  EXPECT_EQ(game["tasks"][1]["taskType"], "FinishTime");
   EXPECT_LT(game["raceTime"].get<float>(), 16.0f);  // the race clock stopped at the crash
+  EXPECT_EQ(game["tasks"][1]["value"], game["raceTime"]);
 
   // Two seconds after the crash the course is rebuilt and the start screen waits.
   FreshStore();
@@ -199,12 +199,16 @@ TEST_F(RiderScenarioTest, ARecordedRunReplaysToTheSameReport) {
 
 TEST_F(RiderScenarioTest, TheAutopilotFinishesTheFirstLevelFromAFreshStore) {
   const nlohmann::json report = Run("120", nullptr, "", {"--autopilot"});
-  EXPECT_EQ(report["autopilot"], nlohmann::json({{"finished", true}}));
+  EXPECT_EQ(report["autopilot"]["finished"], true);
+  EXPECT_GT(report["autopilot"]["clearance"].get<float>(), 0.0f);  // no hazard touched
   const auto& game = report["game"];
   EXPECT_EQ(game["state"], "Finished");
   for (const auto& task : game["tasks"]) EXPECT_TRUE(task["isCompleted"].get<bool>()) << task;
-  EXPECT_EQ(report["store"],
-            nlohmann::json({{"level0attempts", 1}, {"level0completed", 0}, {"level0tasks", 3}}));
+  EXPECT_EQ(report["store"], nlohmann::json({{"hintsteershown", 1},
+                                             {"level0attempts", 1},
+                                             {"level0besttime", 2708},
+                                             {"level0completed", 0},
+                                             {"level0tasks", 3}}));
   const nlohmann::json expected = nlohmann::json::parse(R"([
       {"event": "GameStart"},
       {"event": "LevelStart", "level": 1, "attempt": 1},
@@ -231,7 +235,9 @@ TEST_F(RiderScenarioTest, AWholeSessionFromTheMenuThroughACrashAFinishAndTheNext
   EXPECT_EQ(report["timeScale"], 1.0);  // left from the paused start screen
   // Finishing stores the attempt number the scene was loaded with again.
   EXPECT_EQ(report["store"], nlohmann::json({{"currentlevel", 1},
+                                             {"hintsteershown", 1},
                                              {"level0attempts", 1},
+                                             {"level0besttime", 2380},  // hundredths
                                              {"level0completed", 0},
                                              {"level0tasks", 3}}));
   EXPECT_EQ(report["analytics"], nlohmann::json::parse(R"([

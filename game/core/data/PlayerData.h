@@ -17,6 +17,7 @@ class PlayerData : public engine::Asset {
   float maxSpeed = 0.0f;
   // Upward impulse of a jump made at maxSpeed; scales with the current speed.
   float maxJumpSpeed = 0.0f;
+  float runOutDeceleration = 12.0f;  // world units/s^2 of braking past the finish line
   float maxAngle = 0.0f;  // limit of the board angle
   // How much a turned board slows the acceleration (0 not at all, 1 by the cosine).
   float speedToAngleCoefficient = 0.0f;
@@ -37,6 +38,8 @@ class PlayerData : public engine::Asset {
   static void Describe(engine::TypeBuilder<PlayerData>& t) {
     t.Field("accelarationCoefficient", &PlayerData::accelarationCoefficient)
         .Field("maxSpeed", &PlayerData::maxSpeed)
+        .Range(0, 1000)
+        .Field("runOutDeceleration", &PlayerData::runOutDeceleration)
         .Range(0, 1000)
         .Field("maxJumpSpeed", &PlayerData::maxJumpSpeed)
         .Range(0, 1000)

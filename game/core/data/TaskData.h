@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/Asset.h"
@@ -36,6 +37,28 @@ class TaskData : public engine::Asset {
   float completeAnimationTime = 0.0f;  // seconds of the cross-out fill
   std::vector<Data> data;
 
+  // A goal's short wording, by kind; "{0}" stands for the required value.
+  struct Label {
+    FALLLINE_RECORD(Label)
+
+   public:
+    LevelTask::Type type = LevelTask::Type::None;
+    std::string text;
+
+    static void Describe(engine::TypeBuilder<Label>& t) {
+      t.Field("type", &Label::type).Field("text", &Label::text);
+    }
+  };
+  std::vector<Label> labels;
+
+  // The wording of that kind; empty when the content gives none.
+  const std::string& FindLabel(LevelTask::Type type) const {
+    static const std::string kNone;
+    for (const Label& label : labels)
+      if (label.type == type) return label.text;
+    return kNone;
+  }
+
   // The first entry of that kind, or an entry of zeros.
   Data Find(LevelTask::Type type) const {
     for (const Data& entry : data)
@@ -50,7 +73,8 @@ class TaskData : public engine::Asset {
         .Range(0, 3600)
         .Field("completeAnimationTime", &TaskData::completeAnimationTime)
         .Range(0, 3600)
-        .Field("data", &TaskData::data);
+        .Field("data", &TaskData::data)
+        .Field("labels", &TaskData::labels);
   }
 };
 

@@ -76,6 +76,8 @@ class Player : public engine::Component {
   void Kill();
   void TurnOnRagdollPhysics();
   void Finish();
+  // Each physics step once finished: the planar speed falls by runOutDeceleration.
+  void RunOut();
   void PreFinish();
   void Lose();
 

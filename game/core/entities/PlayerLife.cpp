@@ -130,6 +130,8 @@ engine::Collider* Player::BoardCollider() const {
 }
 
 void Player::Reset() {
+  // A retry after the finish rides the course again: the rider can crash and finish anew.
+  isFinished_ = false;
   transform().SetPosition(startPosition_);
   _rigidbody->SetPosition(startPosition_);
   _rigidbody->SetVelocity(glm::vec3(0.0f));

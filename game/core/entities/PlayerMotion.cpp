@@ -78,8 +78,24 @@ void Player::Jump(bool /*isOnRidge*/) {
 
 void Player::OnPhysicsStep() {
   TakePendingTurn();
-  UpdateVelocity();
+  if (isFinished_) {
+    RunOut();
+  } else {
+    UpdateVelocity();
+  }
   UpdateTrail();
+}
+
+void Player::RunOut() {
+  // Past the finish line the rider brakes to a stop instead of riding the course out.
+  glm::vec3 velocity = _rigidbody->velocity();
+  const float planar = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y);
+  if (planar <= 0.0f) return;
+  const float braked =
+      std::max(planar - _playerData->runOutDeceleration * engine().time().physicsStep(), 0.0f);
+  velocity.x *= braked / planar;
+  velocity.y *= braked / planar;
+  _rigidbody->SetVelocity(velocity);
 }
 
 void Player::TakePendingTurn() {

@@ -1,6 +1,9 @@
 #include "game/core/managers/GameManager.h"
 
+#include <cmath>
+
 #include "engine/core/Engine.h"
+#include "engine/store/Store.h"
 #include "game/sdk/AnalyticsManager.h"
 
 namespace Kestrel::Core::Managers {
@@ -145,6 +148,9 @@ void GameManager::StartGame() {
   uiManager->startScreen->HideScreen();
   ChangeState(State::Normal);
   LevelManager& levels = *levelManager;
+  const engine::Store* store = engine().store();
+  uiManager->ShowSteerHint(levels.currentLevelIndex() == 0 && store &&
+                           !store->HasKey(kSteerHintKey));
   if (!levels.isCurrentLevelCompleted())
     Tarnwick::Analytics::Managers::AnalyticsManager::LevelStart(
         engine(), levels.currentLevelIndex() + 1, levels.currentAttempt());
@@ -163,8 +169,22 @@ void GameManager::OnAfterFrame() {
   } else {
     ui.ShowSpeed(0.0f);
   }
+  UpdatePause();
+  UpdateSteerHint();
   // A finish screen up while the start screen shows cannot be played out: load again.
   if (ui.IsScreenError()) ReloadLevel();
+}
+
+void GameManager::UpdateSteerHint() {
+  UI::UIManager& ui = *uiManager;
+  if (!ui.steerHintShown()) return;
+  const Entities::Player* rider = player.get();
+  const bool steered = rider && std::fabs(rider->angle()) >= kSteerHintAngle;
+  if (!steered && _state == State::Normal) return;
+  // Gone once the board turns; a race that ends first keeps it for the next one.
+  ui.ShowSteerHint(false);
+  if (steered)
+    if (engine::Store* store = engine().store()) store->SetInt(kSteerHintKey, 1);
 }
 
 void GameManager::FinishGame() {
@@ -195,6 +215,7 @@ void GameManager::FinishGame() {
     Tarnwick::Analytics::Managers::AnalyticsManager::LevelComplete(
         engine(), levels.currentLevelIndex() + 1, levels.currentAttempt());
   levels.SetLevelCompleted();
+  levels.SaveBestTime(_raceTime);
   levels.SaveCompletedTasks(taskManager->RetreiveTasks());
 }
 

@@ -77,6 +77,22 @@ class GameManager : public engine::Component {
   // A reload after the death delay instead of a rebuild in place; for the content to use.
   void SetReloadLevel();
 
+  // The pause menu and the retry, for the content's buttons. A pause holds the race (time
+  // scale 0) until Resume; losing the window's focus pauses a race by itself. Retry
+  // rebuilds the level in place behind a quick shade, from the race, the pause menu or the
+  // finish screen; abandoning a race counts a failed attempt, retrying a finished one not.
+  void Pause();
+  void Resume();
+  void RetryLevel();
+  bool isPaused() const { return isPaused_; }
+  // The race runs and may be paused: started, not over, nobody dead, nothing loading.
+  bool CanPause() const;
+
+  // The first level teaches steering once: a hint from the first touch until the board
+  // turns, remembered under kSteerHintKey.
+  static constexpr std::string_view kSteerHintKey = "hintsteershown";
+  static constexpr float kSteerHintAngle = 3.0f;  // degrees of board turn that count as steering
+
   // The rider's callbacks.
   void SetupCacheLimits();
   void AddCheckpoint();
@@ -101,7 +117,10 @@ class GameManager : public engine::Component {
         .Operation("NextLevel", &GameManager::NextLevel)
         .Operation("ReturnToMenu", &GameManager::ReturnToMenu)
         .Operation("ResetData", &GameManager::ResetData)
-        .Operation("SetReloadLevel", &GameManager::SetReloadLevel);
+        .Operation("SetReloadLevel", &GameManager::SetReloadLevel)
+        .Operation("Pause", &GameManager::Pause)
+        .Operation("Resume", &GameManager::Resume)
+        .Operation("RetryLevel", &GameManager::RetryLevel);
   }
 
  private:
@@ -115,6 +134,14 @@ class GameManager : public engine::Component {
   // Level transitions.
   void SetResetLevel();
   engine::Routine Reset(float delay);
+  // The level's objects and the rider back to the start, a fresh attempt set up, the
+  // camera's opening move; the end of `Reset` and of a retry.
+  void RebuildAttempt();
+  engine::Routine Retry(float slide);
+  // Once per frame: pauses when the window has lost its focus, shows the pause button
+  // while a pause is possible.
+  void UpdatePause();
+  void UpdateSteerHint();
   void ResetCurrentLevel(engine::SceneObject& level);
   engine::Routine Restart(float delay);
   engine::Routine GoToMenu(float delay);
@@ -125,6 +152,8 @@ class GameManager : public engine::Component {
   bool _isDead = false;
   bool _isLoading = false;
   bool isReloading_ = false;  // a scene change is on its way: a second request does nothing
+  bool isPaused_ = false;
+  bool hadFocus_ = true;  // the window's focus at the last frame
   float _isFinishingY = 0.0f;
   float _raceTime = 0.0f;           // seconds, counted in physics steps
   float _jumpDistanceLimit = 0.0f;  // world units a jump must cover to count

@@ -1,5 +1,7 @@
 #include "game/core/managers/LevelManager.h"
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "engine/core/Engine.h"
@@ -86,6 +88,14 @@ void LevelManager::SetLevelCompleted() {
     AnalyticsManager::SetTaskCompleted(engine(), currentLevelIndex_ + 1, 1);
   store.SetInt(Key(GameCostants::levelCompleted), 0);
   store.SetInt(Key(GameCostants::levelAttempts), currentAttempt_);
+}
+
+void LevelManager::SaveBestTime(float raceTime) {
+  engine::Store* store = engine().store();
+  if (!store || !(raceTime >= 0.0f) || raceTime > 1.0e6f) return;
+  const auto hundredths = static_cast<int32_t>(std::lround(raceTime * 100.0f));
+  const std::string key = Key(kBestTimeKey);
+  if (!store->HasKey(key) || hundredths < store->GetInt(key, 0)) store->SetInt(key, hundredths);
 }
 
 void LevelManager::SetLevelFailed() {

@@ -35,6 +35,10 @@ class LevelManager : public engine::Component {
   void SaveCompletedTasks(const std::vector<Data::LevelTask>& tasks);
   void SetLevelCompleted();
   void SetLevelFailed();
+  // Keeps the race time under kBestTimeKey when it beats the stored one (or none is stored).
+  void SaveBestTime(float raceTime);
+  // The best race time of a level in hundredths of a second, under its own key.
+  static constexpr std::string_view kBestTimeKey = "level{0}besttime";
 
   // The per-level key for the current level index.
   std::string Key(std::string_view pattern) const;
@@ -49,6 +53,9 @@ class LevelManager : public engine::Component {
   static void Describe(engine::TypeBuilder<LevelManager>& t) {
     t.Field("levelPack", &LevelManager::levelPack).Field("levels", &LevelManager::levels);
   }
+
+  // Levels in the list; the last one finishes the pack.
+  int32_t levelCount() const { return static_cast<int32_t>(LevelList().size()); }
 
  private:
   const std::vector<engine::Template*>& LevelList() const {

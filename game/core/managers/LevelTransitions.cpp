@@ -62,13 +62,17 @@ void GameManager::ResetLevel() {
 engine::Routine GameManager::Reset(float delay) {
   if (UI::CheckpointScreen_v2* pointers = uiManager->checkpointScreen_v2.get()) pointers->Reset();
   co_await engine::WaitRealSeconds(delay);
-  if (Entities::Level* level = levelManager->currentLevel()) ResetCurrentLevel(level->object());
-  Init(true);
-  ChangeState(State::Start);
+  RebuildAttempt();
   co_await engine::EndOfFrame();
   _isLoading = false;
   _raceTime = 0.0f;
   engine().time().SetTimeScale(0.0f);
+}
+
+void GameManager::RebuildAttempt() {
+  if (Entities::Level* level = levelManager->currentLevel()) ResetCurrentLevel(level->object());
+  Init(true);
+  ChangeState(State::Start);
 }
 
 void GameManager::ResetCurrentLevel(engine::SceneObject& level) {

@@ -116,6 +116,11 @@ void MenuManager::GetCurrentLevelPackInfo() {
     }
     _levelTextColors.push_back(color);
     _totalTasks += k + 1;
+    levelDetails_.push_back(
+        color == colorData->disabledColor ? EntryDetails(i, -1, k)
+        : store && store->HasKey(LevelManager::Key(GameCostants::levelCompleted, i))
+            ? EntryDetails(i, n, k)
+            : std::string());
   }
 
   packName->text = AssetName(*_currentLevelPack);
@@ -149,11 +154,17 @@ void MenuManager::CreateUI() {
     label.color = _levelTextColors[static_cast<size_t>(entry->levelIndex)];
     label.text = fmt::format("{}", entry->levelIndex + 1);
     entry->rectTransform->anchoredPosition = {0.0f, -T * static_cast<float>(i)};
-    // Locked entries get no handler: they never start their level.
+    if (entry->details)
+      entry->details->text = levelDetails_[static_cast<size_t>(entry->levelIndex)];
+    // Locked entries never start their level; a tap says what unlocks it.
+    engine::Ref<UI::LevelText> held = entry;
     if (label.color != colorData->disabledColor) {
-      engine::Ref<UI::LevelText> held = entry;
       entry->button->clicked.Subscribe(this, [this, held] {
         if (held) OnLevelClicked(*held);
+      });
+    } else {
+      entry->button->clicked.Subscribe(this, [this, held] {
+        if (held) ShowLockMessage(held->levelIndex);
       });
     }
     _levelTextList.emplace_back(entry);
@@ -161,6 +172,9 @@ void MenuManager::CreateUI() {
 
   content.anchoredPosition = {0.0f, T * static_cast<float>(_firstIncompleteLevel)};
   playText->object().SetActive(true);
+  if (playButton) playButton->clicked.Subscribe(this, [this] { PlaySelected(); });
+  if (lockMessage) lockMessage->object().SetActive(false);
+  ShowPlayButtonText();
 }
 
 float MenuManager::DistanceBelowTop(const UI::LevelText& entry) const {
@@ -205,6 +219,7 @@ void MenuManager::UpdateTextAlphaColors() {
     gradient.topRight.a = top;
     gradient.bottomLeft.a = bottom;
     gradient.bottomRight.a = bottom;
+    if (entry->details) entry->details->color.a = Clamp01((top + bottom) * 0.5f);
   }
   const float C = levelSelectContent->anchoredPosition.y;
   playText->object().SetActive(C <= T * static_cast<float>(_firstIncompleteLevel) + kPlayTextSlack);
@@ -214,6 +229,7 @@ void MenuManager::UpdateScrollRectVelocity() {
   if (_selectedIndex == _prevSelectedIndex) return;
   _prevSelectedIndex = _selectedIndex;
   PlaySound();
+  ShowPlayButtonText();
   engine::ScrollView& scroll = *levelSelectScroll;
   const glm::vec2 v = scroll.velocity;
   const float decrement = menuData->speedDecrement;
@@ -233,6 +249,65 @@ void MenuManager::OnLevelClicked(const UI::LevelText& entry) {
   if (engine::Store* store = engine().store())
     store->SetInt(GameCostants::currentLevel, entry.levelIndex);
   StartRoutine(GoToGame(mainData->levelResetTime));
+}
+
+std::string MenuManager::EntryDetails(int32_t levelIndex, int32_t tasksDone,
+                                      int32_t taskCount) const {
+  constexpr int kLockIcon = 12;
+  constexpr int kStarIcon = 0;
+  constexpr int kClockIcon = 6;
+  if (tasksDone < 0) return fmt::format("<sprite={}>", kLockIcon);
+  std::string details = fmt::format("<sprite={}>{}/{}", kStarIcon, tasksDone, taskCount);
+  const engine::Store* store = engine().store();
+  const std::string key = LevelManager::Key(LevelManager::kBestTimeKey, levelIndex);
+  if (store && store->HasKey(key))
+    details += fmt::format("\n<sprite={}>{:.2f}", kClockIcon, store->GetInt(key, 0) / 100.0);
+  return details;
+}
+
+bool MenuManager::IsUnlocked(int32_t levelIndex) const {
+  if (levelIndex < 0 || static_cast<size_t>(levelIndex) >= _levelTextColors.size()) return false;
+  return _levelTextColors[static_cast<size_t>(levelIndex)] != colorData->disabledColor;
+}
+
+void MenuManager::PlaySelected() {
+  if (_levelTextList.empty()) return;
+  const size_t index = static_cast<size_t>(_selectedIndex) < _levelTextList.size()
+                           ? static_cast<size_t>(_selectedIndex)
+                           : 0;
+  const UI::LevelText* entry = _levelTextList[index].get();
+  if (!entry) return;
+  if (IsUnlocked(entry->levelIndex)) {
+    OnLevelClicked(*entry);
+  } else {
+    ShowLockMessage(entry->levelIndex);
+  }
+}
+
+void MenuManager::ShowLockMessage(int32_t levelIndex) {
+  if (!lockMessage) return;
+  // Levels unlock in order: the one before a locked level is the one to finish.
+  lockMessage->text = fmt::format("<sprite=12> Finish level {} to unlock", levelIndex);
+  lockMessage->object().SetActive(true);
+  CancelCall("HideLockMessage");
+  CallLater("HideLockMessage", lockMessageTime);
+}
+
+void MenuManager::HideLockMessage() {
+  if (lockMessage) lockMessage->object().SetActive(false);
+}
+
+void MenuManager::ShowPlayButtonText() {
+  if (!playButtonText || _levelTextList.empty()) return;
+  const size_t index = static_cast<size_t>(_selectedIndex) < _levelTextList.size()
+                           ? static_cast<size_t>(_selectedIndex)
+                           : 0;
+  const UI::LevelText* entry = _levelTextList[index].get();
+  if (!entry) return;
+  const int32_t number = entry->levelIndex + 1;
+  playButtonText->text = IsUnlocked(entry->levelIndex)
+                             ? fmt::format("<sprite=11> Play level {}", number)
+                             : fmt::format("<sprite=12> Level {}", number);
 }
 
 engine::Routine MenuManager::GoToGame(float delay) {

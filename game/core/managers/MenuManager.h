@@ -11,6 +11,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/routine/Routine.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichTextLabel.h"
 #include "engine/ui/ScrollView.h"
@@ -56,6 +57,12 @@ class MenuManager : public engine::Component {
   Data::GameData* mainData = nullptr;  // levelResetTime: shade slides and the load wait
   Data::MenuData* menuData = nullptr;
   Data::ColorData* colorData = nullptr;
+  // Optional: a button that plays the centred level, its caption, and the line that
+  // explains a locked level when one is tapped.
+  engine::Ref<engine::Button> playButton;
+  engine::Ref<engine::RichTextLabel> playButtonText;
+  engine::Ref<engine::RichTextLabel> lockMessage;
+  float lockMessageTime = 2.0f;  // seconds the explanation stays
 
   // Counts the pack's tasks and completions from the store and picks each entry's colour.
   void GetCurrentLevelPackInfo();
@@ -72,6 +79,12 @@ class MenuManager : public engine::Component {
   void PlaySound();
   // Closes the shade, waits `delay` seconds of real time and loads the game scene.
   engine::Routine GoToGame(float delay);
+  // Starts the centred level when it is unlocked; explains the lock otherwise.
+  void PlaySelected();
+  // "Finish level N to unlock", N being the level before the locked one.
+  void ShowLockMessage(int32_t levelIndex);
+  void HideLockMessage();
+  bool IsUnlocked(int32_t levelIndex) const;
 
   // The time scale is the engine's and outlives the game scene, which may leave it paused
   // (start screen) or sped up (finish screen): the menu always runs at 1.
@@ -108,11 +121,21 @@ class MenuManager : public engine::Component {
         .Field("colorData", &MenuManager::colorData)
         .Operation("OpenShade", &MenuManager::OpenShade)
         .Operation("CloseShade", &MenuManager::CloseShade)
-        .Operation("PlaySound", &MenuManager::PlaySound);
+        .Field("playButton", &MenuManager::playButton)
+        .Field("playButtonText", &MenuManager::playButtonText)
+        .Field("lockMessage", &MenuManager::lockMessage)
+        .Field("lockMessageTime", &MenuManager::lockMessageTime)
+        .Range(0, 60)
+        .Operation("PlaySound", &MenuManager::PlaySound)
+        .Operation("PlaySelected", &MenuManager::PlaySelected)
+        .Operation("HideLockMessage", &MenuManager::HideLockMessage);
   }
 
  private:
   void OnLevelClicked(const UI::LevelText& entry);
+  void ShowPlayButtonText();
+  // The lock, or the tasks done and the best time, of each level, in level order.
+  std::string EntryDetails(int32_t levelIndex, int32_t tasksDone, int32_t taskCount) const;
   void SlideShade(float fromX, float toX, float duration);
   float WindowHeight() const { return levelSelectViewport->sizeDelta.y; }
   // How far the top edge of an entry lies below the window's top edge, in UI units.
@@ -127,6 +150,7 @@ class MenuManager : public engine::Component {
   int32_t _selectedIndex = 0;                              // in _levelTextList
   std::vector<engine::Ref<UI::LevelText>> _levelTextList;  // in level order, no spacers
   std::vector<glm::vec4> _levelTextColors;                 // one per level
+  std::vector<std::string> levelDetails_;                  // one per level
   float _textSize = 0.0f;                                  // one row's height, UI units
   int32_t _textOffsets = 0;                                // spacer rows at each end
 };

@@ -56,9 +56,14 @@ void FinishScreen::SetGoals(std::vector<Data::LevelTask>& tasks) {
 }
 
 void FinishScreen::SetLevelText() {
+  // The stored counter runs on past the pack; the number shown is the level's place in it.
+  const Managers::LevelManager* levels = levelManager.get();
   const engine::Store* store = engine().store();
   const int32_t counter = store ? store->GetInt(GameCostants::currentLevel, 0) : 0;
-  if (levelText) levelText->text = fmt::format("{}", counter + 1);
+  const int32_t shown = levels ? levels->currentLevelIndex() : counter;
+  if (levelText) levelText->text = fmt::format("{}", shown + 1);
+  const bool lastLevel = levels && levels->currentLevelIndex() == levels->levelCount() - 1;
+  if (packComplete) packComplete->SetActive(lastLevel);
 }
 
 void FinishScreen::SetLevelTime(float time) {
@@ -83,6 +88,9 @@ engine::Routine FinishScreen::ReplayCompletedTasks() {
     co_await engine::WaitSeconds(kCompletionPause);
   }
   _replayOver = true;
+  // Goals the race did not meet say so, instead of looking like the rest.
+  for (const auto& row : goals)
+    if (row) row->MarkMissed();
   if (buttonsAnimator) buttonsAnimator->SetEnabled(true);
   CallLater("ResetAnimationSpeed", kResetSpeedDelay);
 }

@@ -43,6 +43,7 @@ class FinishScreen : public engine::Component {
   engine::Ref<engine::Animator> animator;         // has the trigger "FadeOut"
   engine::Ref<engine::Animator> buttonsAnimator;  // enabled once the replay is over
   engine::Ref<engine::AudioSource> audioSource;   // the completion chime
+  engine::Ref<engine::SceneObject> packComplete;  // optional; shown after the pack's last level
 
   // `tasks` is the tracker's own array, kept by reference: the replay marks tasks
   // completed in it and the progress store saves from it.
@@ -72,6 +73,7 @@ class FinishScreen : public engine::Component {
         .Field("animator", &FinishScreen::animator)
         .Field("buttonsAnimator", &FinishScreen::buttonsAnimator)
         .Field("audioSource", &FinishScreen::audioSource)
+        .Field("packComplete", &FinishScreen::packComplete)
         .Operation("StartCompletedTasksAnimation", &FinishScreen::StartCompletedTasksAnimation)
         .Operation("SetLevelText", &FinishScreen::SetLevelText)
         .Operation("SetLevelTime", &FinishScreen::SetLevelTime)

@@ -20,6 +20,8 @@ class LevelText : public engine::Component {
   engine::Ref<engine::Button> button;
   engine::Ref<engine::RichTextLabel> text;  // its gradient must be enabled for the fades
   int32_t levelIndex = 0;                   // in the current pack, from 0
+  // Optional: the lock, or the tasks done and the best time, beside the number.
+  engine::Ref<engine::RichTextLabel> details;
 
   std::string CheckContent() const override {
     return rectTransform && button && text ? "" : "LevelText needs rectTransform, button and text";
@@ -29,7 +31,8 @@ class LevelText : public engine::Component {
     t.Field("rectTransform", &LevelText::rectTransform)
         .Field("button", &LevelText::button)
         .Field("text", &LevelText::text)
-        .Field("levelIndex", &LevelText::levelIndex);
+        .Field("levelIndex", &LevelText::levelIndex)
+        .Field("details", &LevelText::details);
   }
 };
 

@@ -29,8 +29,8 @@ void StartScreen::SetGoals(const std::vector<Data::LevelTask>& tasks) {
 
 void StartScreen::SetLevelText(int32_t currentLevel) {
   const engine::Store* store = engine().store();
-  const int32_t counter = store ? store->GetInt(GameCostants::currentLevel, 0) : 0;
-  if (levelText) levelText->text = fmt::format("{}", counter + 1);
+  // The stored counter runs on past the pack; the number shown is the level's place in it.
+  if (levelText) levelText->text = fmt::format("{}", currentLevel + 1);
 
   const bool completed = store && store->HasKey(Managers::LevelManager::Key(
                                       GameCostants::levelCompleted, currentLevel));

@@ -46,6 +46,10 @@ void TaskNotificationText::Setup(Type type, float requiredValue, bool isFinished
   _iconID = entry.iconID;
   _minDisplayValue = entry.minDisplayValue;
   _isCompleted = isCompleted;
+  missed_ = false;
+  crossed_ = isCompleted;
+  ShowLabel(requiredValue > 0.0f && _tasksData ? _tasksData->FindLabel(type) : std::string());
+  ShowMark();
 
   if (_text) _text->color = _baseColor;
   SetTextAlpha(requiredValue > 0.0f ? 1.0f : 0.0f);
@@ -71,6 +75,7 @@ void TaskNotificationText::IncreaseValue(float value) {
     ShowText();
     if (!_isCompleted && CheckConditions()) {
       _isCompleted = true;
+      ShowMark();
       if (_crossingLine) _crossingLine->fillAmount = 0.0f;
       StartCrossLine();
     }
@@ -106,6 +111,47 @@ void TaskNotificationText::ResetType() {
   _value = 0.0f;
 }
 
+void TaskNotificationText::ShowLabel(const std::string& wording) {
+  if (!_label) return;
+  if (wording.empty()) {
+    _label->text.clear();
+    return;
+  }
+  // Counts read as whole numbers, measures with one decimal ("2.0 s in the air").
+  const bool counted = notificationType_ == Type::CollectCheckpoints ||
+                       notificationType_ == Type::JumpCount ||
+                       notificationType_ == Type::FinishTime;
+  const std::string amount = counted
+                                 ? fmt::format("{}", static_cast<int32_t>(std::floor(_required)))
+                                 : fmt::format("{:.1f}", _required);
+  try {
+    _label->text = fmt::format(fmt::runtime(wording), amount);
+  } catch (const fmt::format_error&) {
+    _label->text = wording;  // a wording with a broken placeholder shows as written
+  }
+}
+
+void TaskNotificationText::ShowMark() {
+  if (!_mark) return;
+  if (notificationType_ == Type::None || _required <= 0.0f) {
+    _mark->text.clear();
+  } else if (_isCompleted || crossed_) {
+    _mark->text = fmt::format("<sprite={}>", kDoneIcon);
+    _mark->color = _doneColor;
+  } else if (missed_) {
+    _mark->text = fmt::format("<sprite={}>", kMissedIcon);
+    _mark->color = _missedColor;
+  } else {
+    _mark->text.clear();
+  }
+}
+
+void TaskNotificationText::MarkMissed() {
+  if (notificationType_ == Type::None || _required <= 0.0f || isCompleted() || crossed_) return;
+  missed_ = true;
+  ShowMark();
+}
+
 void TaskNotificationText::ShowText() {
   const float required = _required;
   switch (notificationType_) {
@@ -136,9 +182,14 @@ void TaskNotificationText::ShowText() {
       ShowTextFloat(_iconID, _value, required, "m");
       break;
     case Type::FinishTime:
-      // The time left; negative once the target time is used up.
-      if (required > 0.0f)
+      // The time left, until it is used up.
+      if (required > 0.0f && !_showRequiredOnly && required - _value < 0.0f) {
+        buffer_.clear();
+        fmt::format_to(std::back_inserter(buffer_), "<sprite={}>{}", _iconID, kTimeUp);
+        CommitText();
+      } else if (required > 0.0f) {
         ShowTextFloat(_iconID, required - _value, _showRequiredOnly ? required : 0.0f, "");
+      }
       break;
     case Type::FinishLevel:
       buffer_.clear();
@@ -188,6 +239,8 @@ void TaskNotificationText::CommitText() {
 }
 
 void TaskNotificationText::StartCrossLine() {
+  crossed_ = true;
+  ShowMark();
   if (!_crossingLine) return;
   engine::UiImage* image = _crossingLine.get();
   const float duration = _tasksData ? _tasksData->completeAnimationTime : 0.0f;
@@ -199,6 +252,8 @@ void TaskNotificationText::StartCrossLine() {
 }
 
 void TaskNotificationText::CrossLineInstantly() {
+  crossed_ = true;
+  ShowMark();
   if (_crossingLine) _crossingLine->fillAmount = 1.0f;
 }
 

@@ -45,6 +45,9 @@ class TaskNotificationText : public engine::Component {
   void ShowTextFloat(int32_t imageID, float value, float required, std::string_view suffix);
   void StartCrossLine();
   void CrossLineInstantly();
+  // After the finish: a goal row still not met shows the missed mark. Nothing otherwise.
+  void MarkMissed();
+  bool isMissed() const { return missed_; }
   // Both slide the anchored x to `x`, 15 % of the rest per physics step of real time.
   void Hide(float x);
   void Show(float x);
@@ -62,6 +65,15 @@ class TaskNotificationText : public engine::Component {
   engine::Ref<engine::UiImage> _crossingLine;
   glm::vec4 _baseColor{1.0f};
   Data::TaskData* _tasksData = nullptr;
+  // Optional, for goal rows: the goal in words, and the done (tick) or missed mark.
+  engine::Ref<engine::RichTextLabel> _label;
+  engine::Ref<engine::RichTextLabel> _mark;
+  glm::vec4 _doneColor{1.0f, 0.82f, 0.16f, 1.0f};
+  glm::vec4 _missedColor{0.95f, 0.45f, 0.4f, 1.0f};
+
+  static constexpr int32_t kDoneIcon = 13;    // tick
+  static constexpr int32_t kMissedIcon = 26;  // crossed circle
+  static constexpr std::string_view kTimeUp = "time's up";
 
   static void Describe(engine::TypeBuilder<TaskNotificationText>& t) {
     t.Field("_text", &TaskNotificationText::_text)
@@ -69,6 +81,10 @@ class TaskNotificationText : public engine::Component {
         .Field("_crossingLine", &TaskNotificationText::_crossingLine)
         .Field("_baseColor", &TaskNotificationText::_baseColor)
         .Field("_tasksData", &TaskNotificationText::_tasksData)
+        .Field("_label", &TaskNotificationText::_label)
+        .Field("_mark", &TaskNotificationText::_mark)
+        .Field("_doneColor", &TaskNotificationText::_doneColor)
+        .Field("_missedColor", &TaskNotificationText::_missedColor)
         .Operation("IncreaseValue", &TaskNotificationText::IncreaseValue)
         .Operation("ResetValue", &TaskNotificationText::ResetValue)
         .Operation("ResetType", &TaskNotificationText::ResetType)
@@ -89,6 +105,8 @@ class TaskNotificationText : public engine::Component {
   void FadeText(float alpha, float duration);
   // Replaces the label's text with `buffer_` (reusing the label's storage).
   void CommitText();
+  void ShowLabel(const std::string& wording);
+  void ShowMark();
 
   Type notificationType_ = Type::None;
   float _required = 0.0f;
@@ -98,6 +116,8 @@ class TaskNotificationText : public engine::Component {
   bool _showRequiredOnly = false;
   int32_t _iconID = 0;
   float _minDisplayValue = 0.0f;
+  bool missed_ = false;
+  bool crossed_ = false;          // the cross-out (the done highlight) has been started or filled
   engine::TweenHandle _sequence;  // the statistic's fade-out; empty handle when none
 
   engine::TweenSystem* tweens_ = nullptr;

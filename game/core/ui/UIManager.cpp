@@ -64,6 +64,25 @@ void UIManager::ActivateFinishScreen() {
   if (finishScreen) finishScreen->object().SetActive(true);
 }
 
+void UIManager::HideFinishScreen() {
+  CancelCall("ActivateFinishScreen");
+  if (!finishScreen) return;
+  finishScreen->FadeOut();
+  finishScreen->object().SetActive(false);
+}
+
+void UIManager::ShowPauseButton(bool shown) {
+  if (pauseButton && pauseButton->activeSelf() != shown) pauseButton->SetActive(shown);
+}
+
+void UIManager::ShowPauseMenu(bool shown) {
+  if (pauseMenu) pauseMenu->SetActive(shown);
+}
+
+void UIManager::ShowSteerHint(bool shown) {
+  if (steerHint && steerHint->activeSelf() != shown) steerHint->SetActive(shown);
+}
+
 void UIManager::ShowRedScreen() {
   if (redScreenOfDeath) redScreenOfDeath->SetActive(true);
 }

@@ -30,6 +30,9 @@ class UIManager : public engine::Component {
   engine::Ref<engine::RichTextLabel> speedText;
   engine::Ref<engine::RectTransform> shade;
   engine::Ref<engine::SceneObject> redScreenOfDeath;
+  engine::Ref<engine::SceneObject> pauseButton;  // optional; shown while a pause is possible
+  engine::Ref<engine::SceneObject> pauseMenu;    // optional; resume, retry, home
+  engine::Ref<engine::SceneObject> steerHint;    // optional; "drag to steer"
 
   // Also brings the read-out back once the race runs after a screen switched it off.
   void ShowSpeed(float value);
@@ -47,6 +50,13 @@ class UIManager : public engine::Component {
   // A finish screen up while the start screen shows: the level must be reloaded.
   bool IsScreenError() const;
 
+  void ShowPauseButton(bool shown);
+  void ShowPauseMenu(bool shown);
+  void ShowSteerHint(bool shown);
+  bool steerHintShown() const { return steerHint && steerHint->activeSelf(); }
+  // Switches the finish screen off at once, for a retry in place.
+  void HideFinishScreen();
+
   std::string CheckContent() const override;
 
   static void Describe(engine::TypeBuilder<UIManager>& t) {
@@ -56,6 +66,9 @@ class UIManager : public engine::Component {
         .Field("speedText", &UIManager::speedText)
         .Field("shade", &UIManager::shade)
         .Field("redScreenOfDeath", &UIManager::redScreenOfDeath)
+        .Field("pauseButton", &UIManager::pauseButton)
+        .Field("pauseMenu", &UIManager::pauseMenu)
+        .Field("steerHint", &UIManager::steerHint)
         .Operation("ShowSpeed", &UIManager::ShowSpeed)
         .Operation("OpenShade", &UIManager::OpenShade)
         .Operation("CloseShade", &UIManager::CloseShade)

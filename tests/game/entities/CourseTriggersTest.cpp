@@ -307,6 +307,7 @@ TEST_F(FinishLineTest, EachKindActsOnTheRiderAndOnlyFinishAndLoseFade) {
 TEST_F(FinishLineTest, ALoseLineAfterTheFinishOnlyFades) {
   Line(FinishObject::TriggerType::Finish, {0.0f, -2.0f, 0.0f});
   FinishObject& lose = Line(FinishObject::TriggerType::Lose, {0.0f, -4.0f, 0.0f});
+  data.runOutDeceleration = 0.0f;  // the rider coasts on past the finish into the lose line
   Player& rider = Rider({0.0f, 0.0f, 0.0f}, {0.0f, -5.0f, 0.0f});
   Counts counts;
   Count(rider, counts);

@@ -71,7 +71,7 @@ struct MenuSetup {
 // tick sound. The first frame runs in the constructor.
 class MenuScene {
  public:
-  explicit MenuScene(const MenuSetup& setup) : sceneSource(engine) {
+  explicit MenuScene(const MenuSetup& setup, bool withDetails = false) : sceneSource(engine) {
     store = engine::Store::OpenInMemory(engine.log());
     engine.SetStore(store.get());
     engine.SetSceneSource(&sceneSource);
@@ -97,7 +97,8 @@ class MenuScene {
         engine::WavData{1000, 1, std::vector<int16_t>(10000, 0)});
     const float rowHeight = kWindow / static_cast<float>(setup.onScreen);
     entryTemplate = std::make_unique<testing_support::CodeTemplate>(
-        [rowHeight](engine::Scene& scene, engine::SceneObject* parent) -> engine::SceneObject& {
+        [rowHeight, withDetails](engine::Scene& scene,
+                                 engine::SceneObject* parent) -> engine::SceneObject& {
           engine::SceneObject& o = scene.CreateObject("Entry", parent);
           auto& rect = o.AddComponent<engine::RectTransform>();
           rect.anchorMin = rect.anchorMax = rect.pivot = {0.5f, 1.0f};
@@ -111,6 +112,11 @@ class MenuScene {
           entry.rectTransform = &rect;
           entry.button = &o.AddComponent<engine::Button>();
           entry.text = &label;
+          if (withDetails) {
+            engine::SceneObject& details = scene.CreateObject("Details", &o);
+            details.AddComponent<engine::RectTransform>();
+            entry.details = &details.AddComponent<engine::RichTextLabel>();
+          }
           return o;
         });
     Build();
@@ -132,11 +138,15 @@ class MenuScene {
     for (const auto& entry : menu->levelTextList()) names.push_back(ColorName(entry->text->color));
     return names;
   }
-  // Entries whose button starts a level when clicked.
+  // Entries whose button starts their level when clicked (locked ones only explain).
   std::vector<int> Startable() const {
     std::vector<int> indices;
-    for (const auto& entry : menu->levelTextList())
-      if (!entry->button->clicked.empty()) indices.push_back(entry->levelIndex);
+    for (const auto& entry : menu->levelTextList()) {
+      store->SetInt("currentlevel", -1);
+      entry->button->clicked.Raise();
+      if (store->GetInt("currentlevel", -1) == entry->levelIndex)
+        indices.push_back(entry->levelIndex);
+    }
     return indices;
   }
 
@@ -161,6 +171,9 @@ class MenuScene {
   engine::RichTextLabel* packName = nullptr;
   engine::RichTextLabel* progressText = nullptr;
   engine::RichTextLabel* playText = nullptr;
+  engine::Button* playButton = nullptr;
+  engine::RichTextLabel* playButtonText = nullptr;
+  engine::RichTextLabel* lockMessage = nullptr;
   engine::AudioSource* tick = nullptr;
 
  private:
@@ -192,6 +205,12 @@ class MenuScene {
     progressText = &Label(ui, "Progress");
     playText = &Label(ui, "Play");
     playText->object().SetActive(false);
+    engine::SceneObject& play = scene.CreateObject("Play Button", &ui);
+    play.AddComponent<engine::RectTransform>();
+    play.AddComponent<engine::UiImage>();
+    playButton = &play.AddComponent<engine::Button>();
+    playButtonText = &Label(play, "Caption");
+    lockMessage = &Label(ui, "Lock Message");
 
     engine::SceneObject& menuObject = scene.CreateObject("Menu");
     tick = &menuObject.AddComponent<engine::AudioSource>();
@@ -210,6 +229,9 @@ class MenuScene {
     menu->mainData = &gameData;
     menu->menuData = &menuData;
     menu->colorData = &colors;
+    menu->playButton = playButton;
+    menu->playButtonText = playButtonText;
+    menu->lockMessage = lockMessage;
     scene.Attach(ui);
     scene.Attach(menuObject);
   }
@@ -437,6 +459,45 @@ TEST(MenuManagerTest, ALockedEntryInTheCentreCannotStartItsLevel) {
   EXPECT_FALSE(scene.store->HasKey("currentlevel"));
   EXPECT_TRUE(scene.sceneSource.levelAtLoad.empty());
   EXPECT_FLOAT_EQ(scene.shade->anchoredPosition.x, -1800.0f);  // opened, never closed
+}
+
+TEST(MenuManagerTest, ALockedLevelSaysWhichLevelUnlocksItAndThePlayButtonPlaysTheCentredOne) {
+  MenuScene scene({.taskCounts = {1, 1, 1, 1}, .stored = {{"level0completed", 0}}});
+  EXPECT_FALSE(scene.lockMessage->object().activeSelf());
+  EXPECT_EQ(scene.playButtonText->text, "<sprite=11> Play level 2");
+
+  // Level 3 in the centre: locked. Its own tap and the play button both explain.
+  scene.content->anchoredPosition.y = 2 * scene.T();
+  scene.engine.Tick(MenuScene::kFrame);
+  EXPECT_EQ(scene.playButtonText->text, "<sprite=12> Level 3");
+  scene.Entry(2).button->Click();
+  EXPECT_TRUE(scene.lockMessage->object().activeSelf());
+  EXPECT_EQ(scene.lockMessage->text, "<sprite=12> Finish level 2 to unlock");
+  scene.Run(1.5f);
+  scene.playButton->Click();  // a second tap keeps it up for its full time again
+  scene.Run(1.5f);
+  EXPECT_TRUE(scene.lockMessage->object().activeSelf());
+  scene.Run(1.0f);
+  EXPECT_FALSE(scene.lockMessage->object().activeSelf());
+  EXPECT_FALSE(scene.store->HasKey("currentlevel"));
+
+  // Level 2 in the centre: the play button starts it.
+  scene.content->anchoredPosition.y = scene.T();
+  scene.engine.Tick(MenuScene::kFrame);
+  scene.playButton->Click();
+  EXPECT_EQ(scene.store->GetInt("currentlevel", -1), 1);
+  scene.Run(kResetTime + 0.5f);
+  EXPECT_THAT(scene.sceneSource.levelAtLoad, ElementsAre(1));
+}
+
+TEST(MenuManagerTest, EntriesShowTheLockOrTheTasksDoneAndTheBestTime) {
+  MenuScene scene(
+      {.taskCounts = {2, 3, 1},
+       .stored = {{"level0completed", 0}, {"level0tasks", 0b01}, {"level0besttime", 4125}}},
+      /*withDetails=*/true);
+  EXPECT_EQ(scene.Entry(0).details->text, "<sprite=0>1/2\n<sprite=6>41.25");
+  EXPECT_EQ(scene.Entry(1).details->text, "");  // open, never finished
+  EXPECT_EQ(scene.Entry(2).details->text, "<sprite=12>");
 }
 
 TEST(MenuManagerTest, TapsBeforeTheLoadEachCloseTheShadeAndTheLastOneIsPlayed) {

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -338,11 +340,22 @@ TEST_F(FinishScreenTest, TheLevelNumberBouncesOnGameTimeWhenRecoloured) {
 }
 
 TEST_F(FinishScreenTest, LevelNumberAndRaceTimeTexts) {
+  engine::SceneObject& banner = engine.scene().Spawn("Pack Complete");
+  screen->packComplete = &banner;
+  levels->Init();
   screen->SetLevelText();
   EXPECT_EQ(levelText->text, "1");  // no stored counter
-  store->SetInt("currentlevel", 11);
-  screen->SetLevelText();
-  EXPECT_EQ(levelText->text, "12");
+  EXPECT_FALSE(banner.activeSelf());
+  // Past the pack the counter runs on; the number shown is the level's place in the pack,
+  // and the pack's last level brings up the pack-complete banner.
+  for (const auto& [counter, shown, last] :
+       {std::tuple{11, "2", false}, std::tuple{4, "5", true}, std::tuple{9, "5", true}}) {
+    store->SetInt("currentlevel", counter);
+    levels->Init();
+    screen->SetLevelText();
+    EXPECT_EQ(levelText->text, shown) << counter;
+    EXPECT_EQ(banner.activeSelf(), last) << counter;
+  }
 
   const struct {
     float time;

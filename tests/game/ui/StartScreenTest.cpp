@@ -178,7 +178,7 @@ TEST_F(StartScreenTest, ACompletedLevelIsColouredByTheShareOfGoalsDone) {
     bottomText->color = kUntouched;
     screen->SetGoals(c.tasks);
     screen->SetLevelText(1);
-    EXPECT_EQ(levelText->text, "12");  // the stored counter, not the index
+    EXPECT_EQ(levelText->text, "2");  // the level's place in the pack, not the counter past it
     EXPECT_EQ(bottomText->text, "Completed");
     EXPECT_EQ(Cross(0), 1.0f);
     EXPECT_EQ(LastLogLine(), c.rowsShown);
@@ -192,7 +192,7 @@ TEST_F(StartScreenTest, ANeverCompletedLevelLeavesTheColours) {
   store->SetInt("level0completed", 0);  // another level's marker does not count
   screen->SetGoals({{Type::CollectCheckpoints, true, 3, 3}});
   screen->SetLevelText(2);
-  EXPECT_EQ(levelText->text, "1");  // fresh counter
+  EXPECT_EQ(levelText->text, "3");
   EXPECT_EQ(bottomText->text, "");
   EXPECT_EQ(levelText->color, kUntouched);
   EXPECT_EQ(bottomText->color, kUntouched);

@@ -94,13 +94,7 @@ TEST_F(TaskNotificationTextTest, BuildsTheTextOfEachKind) {
       {"counts round down", Type::CollectCheckpoints, 5.9f, false, false, {2.99f}, "<sprite=3>2/5"},
       {"glide", Type::Glide, 10, false, false, {2.5f}, "<sprite=3>2.50/10.00 m"},
       {"finish time counts down", Type::FinishTime, 30, false, false, {12.5f}, "<sprite=3>17.50"},
-      {"finish time overrun is negative",
-       Type::FinishTime,
-       30,
-       false,
-       false,
-       {31.25f},
-       "<sprite=3>-1.25"},
+      {"finish time used up", Type::FinishTime, 30, false, false, {31.25f}, "<sprite=3>time's up"},
       {"finish time completed still counts",
        Type::FinishTime,
        30,
@@ -119,6 +113,50 @@ TEST_F(TaskNotificationTextTest, BuildsTheTextOfEachKind) {
     EXPECT_EQ(rect->size().x, label->preferredWidth());
     EXPECT_EQ(rect->size().y, 64.0f);
   }
+}
+
+TEST_F(TaskNotificationTextTest, GoalRowsSayTheGoalInWordsAndMarkItDoneOrMissed) {
+  data.labels = {{Type::CollectCheckpoints, "Collect {0} checkpoints"},
+                 {Type::AirTime, "{0} s in the air"},
+                 {Type::JumpCount, "{0} jumps {1}"}};  // a placeholder with nothing to fill it
+  auto& words = engine.scene().Spawn("Words").AddComponent<engine::RichTextLabel>();
+  auto& mark = engine.scene().Spawn("Mark").AddComponent<engine::RichTextLabel>();
+  line->_label = &words;
+  line->_mark = &mark;
+  const std::string tick = "<sprite=13>";
+  const std::string missed = "<sprite=26>";
+
+  line->Setup(Type::CollectCheckpoints, 4, false, false, false);
+  EXPECT_EQ(words.text, "Collect 4 checkpoints");
+  EXPECT_EQ(mark.text, "");
+  line->IncreaseValue(4);
+  EXPECT_EQ(mark.text, tick);
+  EXPECT_EQ(mark.color, line->_doneColor);
+  line->MarkMissed();  // a met goal is never missed
+  EXPECT_EQ(mark.text, tick);
+
+  line->Setup(Type::AirTime, 2, false, false, false);
+  EXPECT_EQ(words.text, "2.0 s in the air");
+  EXPECT_EQ(mark.text, "");  // a new set-up forgets the last goal's mark
+  line->IncreaseValue(1.5f);
+  line->MarkMissed();
+  EXPECT_EQ(mark.text, missed);
+  EXPECT_EQ(mark.color, line->_missedColor);
+
+  // A finish time is met through the finish screen's cross-out, not by an increase.
+  line->Setup(Type::FinishTime, 30, false, false, true);
+  line->IncreaseValue(20);
+  line->SetAsFinished();
+  line->StartCrossLine();
+  line->MarkMissed();
+  EXPECT_EQ(mark.text, tick);
+
+  line->Setup(Type::JumpCount, 3, false, false, false);
+  EXPECT_EQ(words.text, "{0} jumps {1}");
+  line->Setup(Type::AirTime, 0, false, false, false);  // statistic lines have no wording
+  EXPECT_EQ(words.text, "");
+  line->MarkMissed();
+  EXPECT_EQ(mark.text, "");
 }
 
 TEST_F(TaskNotificationTextTest, SetupResetsColourAlphaAndCrossOut) {

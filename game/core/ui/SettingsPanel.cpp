@@ -1,0 +1,49 @@
+#include "game/core/ui/SettingsPanel.h"
+
+#include "engine/core/Engine.h"
+#include "engine/store/Store.h"
+
+namespace Kestrel::Core::UI {
+
+std::string SettingsPanel::CheckContent() const {
+  if (!panel || !confirmation) return "SettingsPanel needs panel and confirmation";
+  return {};
+}
+
+void SettingsPanel::OnStart() {
+  // Whatever the content left switched on, the menu opens with the settings closed.
+  Close();
+}
+
+void SettingsPanel::Open() {
+  if (confirmation) confirmation->SetActive(false);
+  if (panel) panel->SetActive(true);
+}
+
+void SettingsPanel::Close() {
+  if (confirmation) confirmation->SetActive(false);
+  if (panel) panel->SetActive(false);
+}
+
+void SettingsPanel::AskToEraseProgress() {
+  if (!isOpen()) return;
+  if (confirmation) confirmation->SetActive(true);
+}
+
+void SettingsPanel::CancelErase() {
+  if (confirmation) confirmation->SetActive(false);
+}
+
+void SettingsPanel::EraseProgress() {
+  if (!isAsking() || erasing_) return;
+  erasing_ = true;
+  if (engine::Store* store = engine().store()) {
+    store->DeleteAll();
+    store->Flush();
+  }
+  engine().log().Info("Progress erased");
+  Close();
+  engine().LoadScene(reloadScene);
+}
+
+}  // namespace Kestrel::Core::UI
