@@ -11,6 +11,7 @@
 
 #include "engine/app/Options.h"
 #include "engine/app/Presentation.h"
+#include "engine/app/RunRecording.h"
 #include "engine/app/RunReport.h"
 #include "engine/app/ScriptedInput.h"
 #include "engine/content/ContentLibrary.h"
@@ -194,7 +195,10 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
     run.replay = RecordedFrames::Read(in, options.replay.string());
   }
 
-  run.engine = std::make_unique<Engine>(options.seed.value_or(Random::kDefaultSeed));
+  // A replay starts as its recording did: the same seed, scene, store and clocks.
+  const uint64_t seed =
+      run.replay ? run.replay->start().seed : options.seed.value_or(Random::kDefaultSeed);
+  run.engine = std::make_unique<Engine>(seed);
   Engine& engine = *run.engine;
   engine.SetRendering(false);
   // The whole log goes into the report; standard error shows its warnings and errors as they
@@ -203,8 +207,15 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
 
   const fs::path saveFile = options.save.empty() ? DefaultSaveFile() : options.save;
   try {
-    if (saveFile.empty()) throw std::runtime_error("neither XDG_DATA_HOME nor HOME is set");
-    run.store = Store::Open(saveFile, engine.log());
+    // Watching a recorded run changes none of the player's progress.
+    if (run.replay) {
+      run.store = Store::OpenInMemory(engine.log());
+      for (const auto& [key, value] : run.replay->start().store) run.store->SetInt(key, value);
+    } else if (saveFile.empty()) {
+      throw std::runtime_error("neither XDG_DATA_HOME nor HOME is set");
+    } else {
+      run.store = Store::Open(saveFile, engine.log());
+    }
   } catch (const std::runtime_error& error) {
     // A player's game plays on without its file, whether the file was named or not.
     engine.log().Warning("No store file ({}): progress is kept in memory for this run",
@@ -214,6 +225,7 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
   engine.SetStore(run.store.get());
 
   engine.AddSystem<ReportSections>(engine);
+  RunIdentity& identity = engine.AddSystem<RunIdentity>(engine);
   run.platform = OpenPlatform(options, err);
   if (options.renderScale) {
     DisplaySettings display = run.platform->display();
@@ -236,15 +248,25 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
   const fs::path contentRoot = options.content.empty() ? BundledContent(program) : options.content;
   run.content = ContentLibrary::Load(contentRoot, run.types);
   engine.SetSceneSource(run.content.get());
+  identity.base.version = ProgramVersion();
+  identity.base.content = run.content->identity();
+  identity.base.seed = seed;
+  identity.base.fps = run.platform->presents() ? 0 : options.fps;
+  if (run.replay) {
+    const std::string mismatch = ReplayMismatch(run.replay->start(), engine);
+    if (!mismatch.empty())
+      throw RecordingError(fmt::format("--replay {}: {}; it would not play the same",
+                                       options.replay.string(), mismatch));
+  }
 
   const std::vector<std::string> scenes = run.content->SceneNames();
   if (scenes.empty()) {
     throw ContentError(fmt::format("{}: /scenes: lists no scene to start",
                                    (contentRoot / "scenes.json").generic_string()));
   }
-  std::string firstScene = options.scene;
+  std::string firstScene = run.replay ? run.replay->start().scene : options.scene;
   if (std::find(scenes.begin(), scenes.end(), firstScene) == scenes.end()) {
-    if (options.sceneGiven) {
+    if (options.sceneGiven || run.replay) {
       throw UsageError(fmt::format("--scene: the content has no scene \"{}\" (it has {})",
                                    firstScene, JoinNames(scenes)));
     }
@@ -263,12 +285,18 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
     run.recordFile.open(options.record, std::ios::binary | std::ios::trunc);
     if (!run.recordFile)
       throw UsageError(fmt::format("--record: cannot write {}", options.record.string()));
-    run.recorder.emplace(run.recordFile);
-    engine.SetRecorder(&*run.recorder);
   }
 
   // Set last, once nothing on the command line can be refused any more.
   for (const auto& [key, value] : options.storeValues) run.store->SetInt(key, value);
+  if (run.replay) {
+    const RunStart& start = run.replay->start();
+    engine.RestoreClock(start.unscaledTime, start.scaledTime, start.accumulator, start.timeScale);
+  }
+  if (!options.record.empty()) {
+    run.recorder.emplace(CaptureRunStart(engine, firstScene));
+    engine.AddRecorder(&*run.recorder);
+  }
   engine.LoadSceneNow(firstScene);
   if (options.autopilot) program.autopilot(engine);
 
@@ -291,7 +319,8 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
       throw std::runtime_error(fmt::format("--report: writing {} failed", options.report));
   }
   if (run.recorder) {
-    engine.SetRecorder(nullptr);
+    engine.RemoveRecorder(&*run.recorder);
+    run.recordFile << run.recorder->bytes();
     run.recordFile.flush();
     if (!run.recordFile)
       throw std::runtime_error(fmt::format("--record: writing {} failed", options.record.string()));

@@ -148,8 +148,9 @@ std::optional<ProgramOptions> ParseCommandLine(const std::vector<std::string>& a
       ->type_name("FILE");
   auto* replayOption =
       app.add_option("--replay", replay,
-                     "Play a recording back frame by frame (with the content, seed and store "
-                     "it was made with); the run ends with it")
+                     "Play a recording back frame by frame, from the scene, seed and store it "
+                     "began with (refused when the content or the program changed since); "
+                     "the run ends with it and keeps no progress")
           ->type_name("FILE");
   app.add_flag("--autopilot", options.autopilot,
                "A built-in player that taps through screens and steers the rider");
@@ -159,13 +160,14 @@ std::optional<ProgramOptions> ParseCommandLine(const std::vector<std::string>& a
   auto* framesOption =
       app.add_option("--frames", frames, "Stop after this many frames")->type_name("N");
   secondsOption->excludes(framesOption);
-  replayOption->excludes("--input")->excludes("--autopilot");
+  replayOption->excludes("--input")->excludes("--autopilot")->excludes("--store");
   app.add_option("--report", options.report,
                  "On exit write the run report to this file (\"-\": standard output)")
       ->type_name("FILE");
   app.add_option("--screenshot", screenshot, "Write the last rendered frame as PNG")
       ->type_name("FILE");
   app.add_option("--seed", seed, "Seed of the engine's random generator")->type_name("N");
+  replayOption->excludes("--seed");
   app.add_option("--render-scale", renderScale,
                  "Draw the scene at this share of the window's size per axis, from 0.25 to 1 "
                  "(default: follows the frame time, never below 0.7)")

@@ -128,11 +128,26 @@ struct ContentLibrary::Impl {
   std::vector<const JsonTemplate*> buildingTemplates;    // to catch templates that nest themselves
   size_t objectDepth = 0;                                // of the object being built
   std::vector<std::string> sceneNames;                   // build order
+  uint64_t digest = 0xcbf29ce484222325ULL;               // FNV-1a of the JSON files read
 
   explicit Impl(const TypeRegistry& registry) : types(registry) {}
 
   std::string DisplayName(const std::string& relative) const {
     return (root / relative).generic_string();
+  }
+
+  // Reads a JSON file of the content and adds its path and bytes to the digest: the
+  // files that decide how the game plays (sounds and pictures do not).
+  std::string ReadDigested(const std::string& relative) {
+    std::string text = ReadFile(root / relative);
+    for (const std::string_view part : {std::string_view(relative), std::string_view("\n", 1),
+                                        std::string_view(text), std::string_view("\0", 1)}) {
+      for (const char c : part) {
+        digest ^= static_cast<unsigned char>(c);
+        digest *= 0x100000001b3ULL;
+      }
+    }
+    return text;
   }
 
   Asset* FindAsset(std::string_view path) const {
@@ -549,7 +564,7 @@ struct ContentLibrary::Impl {
     if (!std::filesystem::exists(root / scenesFile))
       throw ContentError(
           fmt::format("{}: missing (it lists the scenes in build order)", DisplayName(scenesFile)));
-    const json sceneList = ParseJson(DisplayName(scenesFile), ReadFile(root / scenesFile));
+    const json sceneList = ParseJson(DisplayName(scenesFile), ReadDigested(scenesFile));
     if (!sceneList.is_object() || !sceneList.contains("scenes") || !sceneList["scenes"].is_array())
       Fail(DisplayName(scenesFile), "/scenes", "expected an array of scene names");
 
@@ -568,12 +583,12 @@ struct ContentLibrary::Impl {
       const bool isAsset = relative.rfind("assets/", 0) == 0;
       const bool isTemplate = relative.rfind("templates/", 0) == 0;
       if (extension == ".json" && isTemplate) {
-        json document = ParseJson(display, ReadFile(root / relative));
+        json document = ParseJson(display, ReadDigested(relative));
         auto templ = std::make_unique<JsonTemplate>(*this, display, std::move(document));
         templ->SetPath(relative);
         assets[relative] = std::move(templ);
       } else if (extension == ".json" && isAsset) {
-        json document = ParseJson(display, ReadFile(root / relative));
+        json document = ParseJson(display, ReadDigested(relative));
         if (!document.is_object() || !document.contains("type") || !document["type"].is_string())
           Fail(display, "/type", "expected the name of an asset type");
         const std::string typeName = document["type"].get<std::string>();
@@ -614,7 +629,7 @@ struct ContentLibrary::Impl {
       if (!std::filesystem::exists(root / relative))
         Fail(DisplayName(scenesFile), fmt::format("/scenes/{}", i),
              fmt::format("no scene file {}", DisplayName(relative)));
-      scenes[name] = ParseJson(DisplayName(relative), ReadFile(root / relative));
+      scenes[name] = ParseJson(DisplayName(relative), ReadDigested(relative));
       sceneNames.push_back(name);
       sceneFiles[name] = DisplayName(relative);
     }
@@ -650,6 +665,7 @@ std::unique_ptr<ContentLibrary> ContentLibrary::Load(const std::filesystem::path
   library->impl_->root = root;
   library->impl_->Load();
   library->sceneNames_ = library->impl_->sceneNames;
+  library->identity_ = fmt::format("{:016x}", library->impl_->digest);
   return library;
 }
 

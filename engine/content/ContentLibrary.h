@@ -42,6 +42,10 @@ class ContentLibrary : public SceneSource {
   ~ContentLibrary() override;
 
   const std::filesystem::path& root() const { return root_; }
+  // Sixteen hex digits that change whenever a JSON file of the content does (its scenes,
+  // templates and tuning assets: what decides how the game plays), so a recording can
+  // tell it is being replayed on the content it was made with.
+  const std::string& identity() const { return identity_; }
 
   // "assets/player.json" (the extension may be left out); nullptr when absent.
   Asset* FindAsset(std::string_view path) const;
@@ -66,6 +70,7 @@ class ContentLibrary : public SceneSource {
 
   std::filesystem::path root_;
   std::vector<std::string> sceneNames_;
+  std::string identity_;
   std::unique_ptr<Impl> impl_;
 };
 

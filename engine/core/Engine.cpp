@@ -55,6 +55,23 @@ void Engine::LoadSceneNow(std::string_view name) {
   FinishPendingLoad();
 }
 
+void Engine::AddRecorder(FrameSink* sink) {
+  if (std::find(recorders_.begin(), recorders_.end(), sink) == recorders_.end())
+    recorders_.push_back(sink);
+}
+
+void Engine::RemoveRecorder(FrameSink* sink) {
+  recorders_.erase(std::remove(recorders_.begin(), recorders_.end(), sink), recorders_.end());
+}
+
+void Engine::RestoreClock(double unscaledTime, double scaledTime, double accumulator,
+                          float timeScale) {
+  time_.unscaledTime_ = unscaledTime;
+  time_.time_ = scaledTime;
+  time_.accumulator_ = accumulator;
+  time_.SetTimeScale(timeScale);
+}
+
 void Engine::Tick(float realStep) {
   FrameInput frame;
   frame.realStep = realStep;
@@ -121,13 +138,13 @@ void Engine::DeliverInput(const FrameInput& frame) {
   frameEvents_.insert(frameEvents_.end(), std::make_move_iterator(queuedInput_.begin()),
                       std::make_move_iterator(queuedInput_.end()));
   queuedInput_.clear();
-  if (recorder_) {
+  if (!recorders_.empty()) {
     recorded_.realStep = frame.realStep;
     recorded_.events.assign(frameEvents_.begin(), frameEvents_.end());
     recorded_.drawableSize = frame.drawableSize;
     recorded_.quit = frame.quit;
     recorded_.focus = frame.focus;
-    recorder_->Write(recorded_);
+    for (FrameSink* sink : recorders_) sink->Write(recorded_);
   }
   for (const InputEvent& event : frameEvents_) {
     ForEachSystem([&event](System& system) { return system.DeliverInput(event); });

@@ -22,7 +22,7 @@
 
 namespace engine {
 
-class FrameWriter;
+class FrameSink;
 class Store;
 
 // Builds the scenes an engine can load, by name; the content library is the usual one.
@@ -103,10 +103,16 @@ class Engine {
   // devices' events.
   void QueueInput(InputEvent event) { queuedInput_.push_back(std::move(event)); }
 
-  // Every frame from now on is also written to `writer` as it was delivered: its events
+  // Every frame from now on is also written to `sink` as it was delivered: its events
   // are the frame's own, the devices' and the queued ones, so a recording replays without
-  // the devices. Null stops recording; the writer must outlive its use.
-  void SetRecorder(FrameWriter* writer) { recorder_ = writer; }
+  // the devices. Sinks are written in the order added; each must outlive its use or be
+  // removed first, and none is added or removed from inside a sink's Write.
+  void AddRecorder(FrameSink* sink);
+  void RemoveRecorder(FrameSink* sink);
+
+  // Sets the clocks to where a recording began (its unscaled and scaled time, the physics
+  // time not stepped yet and the time scale), so that a replay steps as the run did.
+  void RestoreClock(double unscaledTime, double scaledTime, double accumulator, float timeScale);
 
   // The screen in pixels: the drawable the frames report, or the 720 x 1280 portrait
   // reference when headless.
@@ -155,7 +161,7 @@ class Engine {
   std::vector<InputDevice*> inputDevices_;
   std::vector<InputEvent> queuedInput_;
   std::vector<InputEvent> frameEvents_;  // the frame's events as delivered; reused
-  FrameWriter* recorder_ = nullptr;
+  std::vector<FrameSink*> recorders_;
   FrameInput recorded_;  // the frame as written to the recorder; reused
   std::optional<std::string> pendingScene_;
   std::vector<std::string> scenesLoaded_;

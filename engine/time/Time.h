@@ -21,6 +21,8 @@ class Time {
   double time() const { return time_; }
   double unscaledTime() const { return unscaledTime_; }
   double physicsTime() const { return physicsTime_; }
+  // Scaled physics time gathered but not stepped yet; below one physics step.
+  double accumulator() const { return accumulator_; }
   uint64_t frameCount() const { return frameCount_; }
   uint64_t physicsStepCount() const { return physicsStepCount_; }
   bool inPhysicsStep() const { return inPhysicsStep_; }

@@ -57,7 +57,7 @@ TEST_F(ProgramTest, BadCommandLinesExitWith2AndOneLineNamingTheProblem) {
       {{"--record", "no-such-folder/run.frames"}, "--record: cannot write"},
       {{"--replay", "missing.frames"}, "--replay: cannot read missing.frames"},
       {{"--replay", "run.frames", "--input", "run.json"}, "excludes"},
-      {{"--replay", "/dev/null"}, "/dev/null:1: not a frame recording"},
+      {{"--replay", "/dev/null"}, "/dev/null:1: not a recording of a run"},
       {{"--input", dir.string()}, dir.string() + ": is a folder, not a script"},
       // Refused at the start, not after the whole run.
       {{"--screenshot", "no-such-folder/shot.png"}, "--screenshot: no such folder: no-such-folder"},
