@@ -3,6 +3,8 @@
 // one was not, 2 for bad usage, an unreadable pack or content the program refuses.
 // With --no-steer the rider only gets the tap that starts the race; then it exits 0 when no
 // level was finished that way (each one needs steering) and 1 when one was.
+// With --record-dir DIR each ride is also recorded (DIR/levelNN.rec) and replayed, and a
+// replay whose report differs from the ride's fails the level.
 
 #include <unistd.h>
 
@@ -41,7 +43,46 @@ struct LevelResult {
   std::string tasks = "-";  // completed/total
   int64_t crashes = 0;
   std::string clearance = "-";  // world units to the nearest hazard's edge, at the closest
+  std::string replay;           // with --record-dir: "" when the replay matched, else why not
 };
+
+std::string FirstLine(const std::string& text) {
+  const size_t end = text.find('\n');
+  return text.substr(0, end);
+}
+
+// The report without what the built-in player says of itself, which a replay lacks.
+json WithoutAutopilot(json report) {
+  report.erase("autopilot");
+  if (report.contains("log") && report["log"].is_array()) {
+    json kept = json::array();
+    for (const json& line : report["log"])
+      if (!line.is_string() || !line.get<std::string>().starts_with("info: Autopilot"))
+        kept.push_back(line);
+    report["log"] = kept;
+  }
+  return report;
+}
+
+// Replays `recording` and says where its report parts from `ridden`; empty when it does not.
+std::string CheckReplay(const engine::Program& program, const fs::path& content,
+                        const fs::path& recording, const std::string& ridden) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const std::vector<std::string> args = {"--headless", "--content", content.string(), "--replay",
+                                         recording.string(), "--report", "-"};
+  const int status = engine::RunProgram(args, program, out, err);
+  if (status != 0) return fmt::format("the replay failed (exit {}): {}", status, FirstLine(err.str()));
+  const json expected = WithoutAutopilot(json::parse(ridden, nullptr, false));
+  const json replayed = json::parse(out.str(), nullptr, false);
+  if (replayed.is_discarded()) return "the replay wrote no readable report";
+  for (const auto& [key, value] : expected.items()) {
+    if (!replayed.contains(key) || replayed[key] != value)
+      return fmt::format("the replay's \"{}\" differs", key);
+  }
+  if (replayed.size() != expected.size()) return "the replay's report has other sections";
+  return {};
+}
 
 // The level count of the pack, or an error message.
 std::optional<size_t> ReadLevelCount(const fs::path& content, std::string& error) {
@@ -78,11 +119,6 @@ bool ParseRange(const std::string& text, size_t& first, size_t& last) {
   } catch (const std::exception&) {
     return false;
   }
-}
-
-std::string FirstLine(const std::string& text) {
-  const size_t end = text.find('\n');
-  return text.substr(0, end);
 }
 
 void RemoveStore(const fs::path& save) {
@@ -139,7 +175,7 @@ LevelResult ReadReport(const std::string& report, size_t index) {
 }
 
 LevelResult CheckLevel(const engine::Program& program, const fs::path& content, size_t index,
-                       int fps, const std::string& screenshot) {
+                       int fps, const std::string& screenshot, const fs::path& recordDir) {
   // A fresh store per level so no progress of another run leaks in.
   const fs::path save = fs::temp_directory_path() /
                         fmt::format("fallline-check-levels-{}-{}.db", ::getpid(), index + 1);
@@ -152,6 +188,12 @@ LevelResult CheckLevel(const engine::Program& program, const fs::path& content, 
   if (!screenshot.empty()) {
     args.push_back("--screenshot");
     args.push_back(screenshot);
+  }
+  const fs::path recording =
+      recordDir.empty() ? fs::path() : recordDir / fmt::format("level{:02}.rec", index + 1);
+  if (!recording.empty()) {
+    args.push_back("--record");
+    args.push_back(recording.string());
   }
   std::ostringstream out;
   std::ostringstream err;
@@ -175,7 +217,9 @@ LevelResult CheckLevel(const engine::Program& program, const fs::path& content, 
     }
     return result;
   }
-  return ReadReport(out.str(), index);
+  LevelResult result = ReadReport(out.str(), index);
+  if (!recording.empty()) result.replay = CheckReplay(program, content, recording, out.str());
+  return result;
 }
 
 }  // namespace
@@ -193,6 +237,10 @@ int main(int argc, char** argv) {
   bool noSteerOption = false;
   app.add_flag("--no-steer", noSteerOption,
                "only tap to start, never drag: passes when no level is finished that way");
+  std::string recordDirOption;
+  app.add_option("--record-dir", recordDirOption,
+                 "record each ride as DIR/levelNN.rec and check that its replay gives the same "
+                 "report");
   std::string screenshotOption;
   app.add_option("--screenshot", screenshotOption,
                  "write the last frame of the run as PNG (one level only)");
@@ -231,6 +279,15 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (!recordDirOption.empty()) {
+    fs::create_directories(recordDirOption, ec);
+    if (ec || !fs::is_directory(recordDirOption)) {
+      std::cerr << fmt::format("check_levels: --record-dir {}: cannot make the folder\n",
+                               recordDirOption);
+      return 2;
+    }
+  }
+
   engine::Program program = fallline::GameProgram();
   if (noSteerOption)
     program.autopilot = [](engine::Engine& engine) {
@@ -239,7 +296,7 @@ int main(int argc, char** argv) {
   std::vector<size_t> failed;
   for (size_t number = first; number <= last; ++number) {
     const LevelResult result =
-        CheckLevel(program, content, number - 1, fpsOption, screenshotOption);
+        CheckLevel(program, content, number - 1, fpsOption, screenshotOption, recordDirOption);
     if (result.badContent) {
       std::cerr << "check_levels: " << result.reason << '\n';
       return 2;
@@ -252,11 +309,15 @@ int main(int argc, char** argv) {
       verdict = result.finished ? "finished" : fmt::format("NOT finished: {}", result.reason);
     std::cout
         << fmt::format(
-               "level {:2}  {}  race {}  checkpoints {}  tasks {}  crashes {}  clearance {}\n",
+               "level {:2}  {}  race {}  checkpoints {}  tasks {}  crashes {}  clearance {}",
                number, verdict, result.race, result.checkpoints, result.tasks, result.crashes,
                result.clearance)
+        << (recordDirOption.empty() ? ""
+            : result.replay.empty() ? "  replay exact"
+                                    : fmt::format("  REPLAY DIFFERS: {}", result.replay))
+        << '\n'
         << std::flush;
-    if (result.finished == noSteerOption) failed.push_back(number);
+    if (result.finished == noSteerOption || !result.replay.empty()) failed.push_back(number);
   }
 
   const size_t checked = last - first + 1;
