@@ -81,31 +81,46 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
                          : std::string();
 }
 
-// Exactly our table, with our columns, and nothing else.
-Check CheckSchema(sqlite3* db) {
+constexpr const char* kCreateBlobs =
+    "CREATE TABLE blobs(key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL);";
+
+Check CheckColumns(sqlite3* db, const char* table, const std::vector<std::string>& expected) {
+  std::vector<std::string> columns;
+  const std::string sql = fmt::format(
+      "SELECT name, upper(type), \"notnull\", pk FROM pragma_table_info('{}')", table);
+  const int rc = Query(db, sql.c_str(), [&](auto* s) {
+    columns.push_back(fmt::format("{} {} {} {}", ColumnText(s, 0), ColumnText(s, 1),
+                                  sqlite3_column_int(s, 2), sqlite3_column_int(s, 3)));
+  });
+  if (rc != SQLITE_OK) return SqliteFailure(db, rc, "reading the table columns");
+  if (columns != expected) {
+    return {Verdict::NotAStore,
+            fmt::format("unexpected columns in {}: {}", table, fmt::join(columns, ", "))};
+  }
+  return {};
+}
+
+// Exactly our tables, with our columns, and nothing else. A store from before the blobs
+// table has only the integers; `hasBlobs` says which it is.
+Check CheckSchema(sqlite3* db, bool& hasBlobs) {
   std::vector<std::string> objects;
   int rc = Query(db, "SELECT type || ' ' || name FROM sqlite_master ORDER BY 1",
                  [&](auto* s) { objects.push_back(ColumnText(s, 0)); });
   if (rc != SQLITE_OK) return SqliteFailure(db, rc, "reading the schema");
-  const std::vector<std::string> expected = {"index sqlite_autoindex_entries_1", "table entries"};
-  if (objects != expected) {
+  const std::vector<std::string> integersOnly = {"index sqlite_autoindex_entries_1",
+                                                 "table entries"};
+  const std::vector<std::string> both = {"index sqlite_autoindex_blobs_1",
+                                         "index sqlite_autoindex_entries_1", "table blobs",
+                                         "table entries"};
+  if (objects != integersOnly && objects != both) {
     return {Verdict::NotAStore,
             fmt::format("unexpected schema objects: {}", fmt::join(objects, ", "))};
   }
-
-  std::vector<std::string> columns;
-  rc = Query(db, "SELECT name, upper(type), \"notnull\", pk FROM pragma_table_info('entries')",
-             [&](auto* s) {
-               columns.push_back(fmt::format("{} {} {} {}", ColumnText(s, 0), ColumnText(s, 1),
-                                             sqlite3_column_int(s, 2), sqlite3_column_int(s, 3)));
-             });
-  if (rc != SQLITE_OK) return SqliteFailure(db, rc, "reading the table columns");
-  const std::vector<std::string> expectedColumns = {"key TEXT 1 1", "value INTEGER 1 0"};
-  if (columns != expectedColumns) {
-    return {Verdict::NotAStore,
-            fmt::format("unexpected columns in entries: {}", fmt::join(columns, ", "))};
-  }
-  return {};
+  hasBlobs = objects == both;
+  Check check = CheckColumns(db, "entries", {"key TEXT 1 1", "value INTEGER 1 0"});
+  if (check.verdict == Verdict::Ok && hasBlobs)
+    check = CheckColumns(db, "blobs", {"key TEXT 1 1", "value BLOB 1 0"});
+  return check;
 }
 
 // Decides whether `db` is one of our stores (creating the schema in an empty database), without
@@ -127,8 +142,9 @@ Check CheckOrCreate(sqlite3* db) {
         "BEGIN IMMEDIATE;"
         "PRAGMA application_id = {};"
         "CREATE TABLE entries(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
+        "{}"
         "COMMIT;",
-        kApplicationId);
+        kApplicationId, kCreateBlobs);
     rc = sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
       Check failure = SqliteFailure(db, rc, "creating the table");
@@ -142,7 +158,8 @@ Check CheckOrCreate(sqlite3* db) {
                                             static_cast<uint32_t>(applicationId))};
   }
 
-  Check schema = CheckSchema(db);
+  bool hasBlobs = false;
+  Check schema = CheckSchema(db, hasBlobs);
   if (schema.verdict != Verdict::Ok) return schema;
 
   // Damage inside the table pages would otherwise only surface on some later read.
@@ -152,6 +169,11 @@ Check CheckOrCreate(sqlite3* db) {
   if (problems != std::vector<std::string>{"ok"}) {
     return {Verdict::NotAStore,
             fmt::format("integrity check: {}", problems.empty() ? "no result" : problems.front())};
+  }
+  if (!hasBlobs) {
+    // A store of an older version, sound and ours: it gains the table it lacks.
+    rc = sqlite3_exec(db, kCreateBlobs, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return SqliteFailure(db, rc, "adding the blobs table");
   }
   return {};
 }
@@ -342,6 +364,12 @@ Store::Store(fs::path path, sqlite3* db, Log& log) : path_(std::move(path)), db_
        "ON CONFLICT(key) DO UPDATE SET value = excluded.value"},
       {&statements_.deleteAll, "DELETE FROM entries"},
       {&statements_.all, "SELECT key, value FROM entries ORDER BY key"},
+      {&statements_.getBlob, "SELECT value FROM blobs WHERE key = ?1"},
+      {&statements_.setBlob,
+       "INSERT INTO blobs(key, value) VALUES(?1, ?2) "
+       "ON CONFLICT(key) DO UPDATE SET value = excluded.value"},
+      {&statements_.deleteBlob, "DELETE FROM blobs WHERE key = ?1"},
+      {&statements_.deleteAllBlobs, "DELETE FROM blobs"},
   };
   for (const auto& [statement, sql] : sources) {
     const int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr);
@@ -359,8 +387,10 @@ Store::~Store() {
 }
 
 void Store::Close() {
-  for (sqlite3_stmt* statement : {statements_.get, statements_.has, statements_.set,
-                                  statements_.deleteAll, statements_.all}) {
+  for (sqlite3_stmt* statement :
+       {statements_.get, statements_.has, statements_.set, statements_.deleteAll, statements_.all,
+        statements_.getBlob, statements_.setBlob, statements_.deleteBlob,
+        statements_.deleteAllBlobs}) {
     sqlite3_finalize(statement);
   }
   statements_ = {};
@@ -419,9 +449,59 @@ bool Store::HasKey(std::string_view key) const {
 }
 
 void Store::DeleteAll() {
-  Use use(statements_.deleteAll);
-  if (sqlite3_step(statements_.deleteAll) != SQLITE_DONE) {
-    LogWriteFailure("deleting all keys");
+  for (sqlite3_stmt* statement : {statements_.deleteAll, statements_.deleteAllBlobs}) {
+    Use use(statement);
+    if (sqlite3_step(statement) != SQLITE_DONE) {
+      LogWriteFailure("deleting all keys");
+      return;
+    }
+  }
+  ++changes_;
+}
+
+std::optional<std::string> Store::GetBlob(std::string_view key) const {
+  sqlite3_stmt* statement = statements_.getBlob;
+  Use use(statement);
+  if (BindKey(statement, key) != SQLITE_OK) {
+    LogFailure("binding a key");
+    return std::nullopt;
+  }
+  const int rc = sqlite3_step(statement);
+  if (rc == SQLITE_ROW && sqlite3_column_type(statement, 0) == SQLITE_BLOB) {
+    const void* bytes = sqlite3_column_blob(statement, 0);
+    const int size = sqlite3_column_bytes(statement, 0);
+    return std::string(static_cast<const char*>(bytes), static_cast<size_t>(size));
+  }
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) LogFailure(fmt::format("reading blob '{}'", key));
+  return std::nullopt;
+}
+
+void Store::SetBlob(std::string_view key, std::string_view bytes) {
+  sqlite3_stmt* statement = statements_.setBlob;
+  Use use(statement);
+  // A zero-length blob still needs an address, or SQLite binds NULL.
+  if (BindKey(statement, key) != SQLITE_OK ||
+      sqlite3_bind_blob64(statement, 2, bytes.empty() ? "" : bytes.data(), bytes.size(),
+                          SQLITE_STATIC) != SQLITE_OK) {
+    LogFailure("binding a key");
+    return;
+  }
+  if (sqlite3_step(statement) != SQLITE_DONE) {
+    LogWriteFailure(fmt::format("writing blob '{}'", key));
+    return;
+  }
+  ++changes_;
+}
+
+void Store::DeleteBlob(std::string_view key) {
+  sqlite3_stmt* statement = statements_.deleteBlob;
+  Use use(statement);
+  if (BindKey(statement, key) != SQLITE_OK) {
+    LogFailure("binding a key");
+    return;
+  }
+  if (sqlite3_step(statement) != SQLITE_DONE) {
+    LogWriteFailure(fmt::format("deleting blob '{}'", key));
     return;
   }
   ++changes_;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,7 +16,8 @@ struct sqlite3_stmt;
 
 namespace engine {
 
-// Persistent 32-bit integers under string keys, kept in one SQLite file. Every write is its own
+// Persistent 32-bit integers under string keys, kept in one SQLite file, and beside them, in
+// a table of their own, byte strings (blobs) under string keys: recordings and the like. Every write is its own
 // committed transaction, so a process killed at any moment keeps every write that returned;
 // writes do not wait for the disk (write-ahead log, synchronous = NORMAL), and Flush makes
 // them durable against power loss as well: call it at exit, when the window loses focus, and
@@ -50,14 +52,21 @@ class Store {
   // error.
   void SetInt(std::string_view key, int32_t value);
   bool HasKey(std::string_view key) const;
+  // Deletes every integer and every blob.
   void DeleteAll();
+
+  // Blobs: empty when there is none under `key`. Writes are committed before returning, as
+  // SetInt's are; a failed one is logged, never thrown. Blobs are not among All().
+  std::optional<std::string> GetBlob(std::string_view key) const;
+  void SetBlob(std::string_view key, std::string_view bytes);
+  void DeleteBlob(std::string_view key);
   // Syncs every write to the disk (durable against power loss, not only a killed process) and
   // folds the write-ahead log into the store file, so the file alone holds everything.
   void Flush();
   // Every key with a readable value, sorted by key bytes.
   std::vector<std::pair<std::string, int32_t>> All() const;
   const std::filesystem::path& path() const { return path_; }
-  // How many writes (SetInt, DeleteAll) have been committed since the store was opened: a
+  // How many writes (SetInt, SetBlob, DeleteBlob, DeleteAll) have been committed since the store was opened: a
   // copy of the file elsewhere knows from it when to copy again.
   uint64_t changes() const { return changes_; }
 
@@ -68,6 +77,10 @@ class Store {
     sqlite3_stmt* set = nullptr;
     sqlite3_stmt* deleteAll = nullptr;
     sqlite3_stmt* all = nullptr;
+    sqlite3_stmt* getBlob = nullptr;
+    sqlite3_stmt* setBlob = nullptr;
+    sqlite3_stmt* deleteBlob = nullptr;
+    sqlite3_stmt* deleteAllBlobs = nullptr;
   };
 
   // Takes ownership of `db`, whose schema has been checked, and prepares the statements.

@@ -214,6 +214,45 @@ TEST_F(StoreTest, ValuesPersistAcrossReopen) {
   ExpectNoWarningsOrErrors(log);
 }
 
+TEST_F(StoreTest, BlobsKeepEveryByteBesideTheIntegersAndGoWithDeleteAll) {
+  const std::string recording("run\0\xff\x01 bytes", 14);
+  {
+    auto store = Store::Open(File(), log);
+    store->SetInt("level0besttime", 2708);
+    store->SetBlob("level0bestrun", "old");
+    store->SetBlob("level0bestrun", recording);
+    store->SetBlob("empty", "");
+    EXPECT_EQ(store->changes(), 4u);
+  }
+  auto store = Store::Open(File(), log);
+  EXPECT_EQ(store->GetBlob("level0bestrun"), recording);
+  EXPECT_EQ(store->GetBlob("empty"), "");
+  EXPECT_EQ(store->GetBlob("level1bestrun"), std::nullopt);
+  EXPECT_THAT(store->All(), ElementsAre(Pair("level0besttime", 2708)));  // integers only
+  store->DeleteBlob("empty");
+  EXPECT_EQ(store->GetBlob("empty"), std::nullopt);
+  store->DeleteAll();
+  EXPECT_EQ(store->GetBlob("level0bestrun"), std::nullopt);
+  ExpectNoWarningsOrErrors(log);
+}
+
+TEST_F(StoreTest, AStoreFromBeforeBlobsKeepsItsIntegersAndGainsTheTable) {
+  fs::create_directories(File().parent_path());
+  RawSql(File(),
+         "PRAGMA application_id = 1179407188;"  // "FLST"
+         "CREATE TABLE entries(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
+         "INSERT INTO entries VALUES ('currentlevel', 4);");
+  {
+    auto store = Store::Open(File(), log);
+    EXPECT_THAT(store->All(), ElementsAre(Pair("currentlevel", 4)));
+    store->SetBlob("level4bestrun", "run");
+  }
+  auto store = Store::Open(File(), log);
+  EXPECT_EQ(store->GetBlob("level4bestrun"), "run");
+  EXPECT_THAT(AsideFiles(), IsEmpty());
+  ExpectNoWarningsOrErrors(log);
+}
+
 TEST_F(StoreTest, FlushLeavesEveryWriteInTheMainFile) {
   auto store = Store::Open(File(), log);
   for (int i = 0; i < 50; ++i) store->SetInt(fmt::format("k{:02}", i), i);
