@@ -20,6 +20,8 @@
 #include "game/core/entities/DestroyableObjectDetector.h"
 #include "game/core/entities/DestroyableObjectPart.h"
 #include "game/core/entities/FinishObject.h"
+#include "game/core/entities/GhostRider.h"
+#include "game/core/managers/RunRecorder.h"
 #include "game/core/entities/Level.h"
 #include "game/core/entities/Player.h"
 #include "game/core/entities/PlayerCollider.h"
@@ -144,6 +146,7 @@ void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
       .Add<Entities::DestroyableObjectDetector>()
       .Add<Entities::DestroyableObjectPart>()
       .Add<Entities::FinishObject>()
+      .Add<Entities::GhostRider>()
       .Add<Entities::Level>()
       .Add<Entities::Player>()
       .Add<Entities::PlayerCollider>()
@@ -172,6 +175,7 @@ void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
       .Add<AnalyticsInitializer>();
 
   engine.RequireSystem<Tarnwick::SDK::ServiceHub>();
+  engine.RequireSystem<Managers::RunRecorder>();
   auto& sections = engine.RequireSystem<engine::ReportSections>();
   sections.Add(engine::ReportSection::Game, [&engine] { return GameSection(engine); });
   sections.Add(engine::ReportSection::Analytics, [&engine] { return AnalyticsSection(engine); });

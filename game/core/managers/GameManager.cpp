@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/store/Store.h"
+#include "game/core/managers/RunRecorder.h"
 #include "game/sdk/AnalyticsManager.h"
 
 namespace Kestrel::Core::Managers {
@@ -81,6 +82,7 @@ void GameManager::ChangeState(State state) {
 }
 
 void GameManager::OnCreate() {
+  runRecorder_ = engine().GetSystem<RunRecorder>();
   Entities::Player& rider = *player;
   rider.onPickupCheckpoint.Subscribe(this, &GameManager::AddCheckpoint);
   rider.onJump.Subscribe(this, &GameManager::AddJumpStats);
@@ -147,6 +149,7 @@ void GameManager::StartGame() {
   taskManager->Show();
   uiManager->startScreen->HideScreen();
   ChangeState(State::Normal);
+  if (runRecorder_) runRecorder_->BeginRace(engine().time().physicsStep());
   LevelManager& levels = *levelManager;
   const engine::Store* store = engine().store();
   uiManager->ShowSteerHint(levels.currentLevelIndex() == 0 && store &&
@@ -211,6 +214,15 @@ void GameManager::FinishGame() {
   taskManager->Hide();
 
   LevelManager& levels = *levelManager;
+  // The best run is kept before the best time, which it is compared with.
+  const std::optional<int32_t> previousBest = levels.BestTime();
+  finishScreen.SetBestTime(_raceTime, previousBest);
+  if (RunRecorder* recorder = runRecorder_) {
+    recorder->EndRace();
+    const std::optional<int32_t> time = LevelManager::Hundredths(_raceTime);
+    if (time && (!previousBest || *time < *previousBest))
+      recorder->SaveBestRun(levels.currentLevelIndex(), *time);
+  }
   if (!levels.isCurrentLevelCompleted())
     Tarnwick::Analytics::Managers::AnalyticsManager::LevelComplete(
         engine(), levels.currentLevelIndex() + 1, levels.currentAttempt());
@@ -226,6 +238,9 @@ void GameManager::ClearTouchManagerEvents() {
 
 void GameManager::OnPhysicsStep() {
   if (_state != State::Normal && _state != State::Finishing) return;
+  // Where the rider starts this step, before the physics moves it: the ghost's path.
+  if (runRecorder_ && player)
+    runRecorder_->AddPathSample({player->transform().position(), player->angle()});
   const float step = engine().time().physicsStep();
   _raceTime += step;
   taskManager->IncreaseValue(LevelTask::Type::FinishTime, step);

@@ -16,6 +16,8 @@
 
 namespace Kestrel::Core::Managers {
 
+class RunRecorder;
+
 // The controller of the game scene. It wires the rider's callbacks at creation, prepares
 // an attempt (level, tasks, start screen, controls), starts the race on the first touch,
 // keeps the camera, the speed read-out and the checkpoint pointers up to date after every
@@ -149,6 +151,7 @@ class GameManager : public engine::Component {
   // pending.
   bool HandleDeath();
 
+  RunRecorder* runRecorder_ = nullptr;  // the game module's; none in some tests
   bool _isDead = false;
   bool _isLoading = false;
   bool isReloading_ = false;  // a scene change is on its way: a second request does nothing

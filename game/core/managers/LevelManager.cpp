@@ -90,12 +90,24 @@ void LevelManager::SetLevelCompleted() {
   store.SetInt(Key(GameCostants::levelAttempts), currentAttempt_);
 }
 
+std::optional<int32_t> LevelManager::Hundredths(float raceTime) {
+  if (!(raceTime >= 0.0f) || raceTime > 1.0e6f) return std::nullopt;
+  return static_cast<int32_t>(std::lround(raceTime * 100.0f));
+}
+
 void LevelManager::SaveBestTime(float raceTime) {
   engine::Store* store = engine().store();
-  if (!store || !(raceTime >= 0.0f) || raceTime > 1.0e6f) return;
-  const auto hundredths = static_cast<int32_t>(std::lround(raceTime * 100.0f));
+  const std::optional<int32_t> hundredths = Hundredths(raceTime);
+  if (!store || !hundredths) return;
   const std::string key = Key(kBestTimeKey);
-  if (!store->HasKey(key) || hundredths < store->GetInt(key, 0)) store->SetInt(key, hundredths);
+  if (!store->HasKey(key) || *hundredths < store->GetInt(key, 0)) store->SetInt(key, *hundredths);
+}
+
+std::optional<int32_t> LevelManager::BestTime() const {
+  const engine::Store* store = engine().store();
+  const std::string key = Key(kBestTimeKey);
+  if (!store || !store->HasKey(key)) return std::nullopt;
+  return store->GetInt(key, 0);
 }
 
 void LevelManager::SetLevelFailed() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ class LevelManager : public engine::Component {
   void SetLevelFailed();
   // Keeps the race time under kBestTimeKey when it beats the stored one (or none is stored).
   void SaveBestTime(float raceTime);
+  // The stored best race time of the current level, in hundredths; none before a finish.
+  std::optional<int32_t> BestTime() const;
+  // A race time in hundredths, as SaveBestTime stores it; none for times it would not keep.
+  static std::optional<int32_t> Hundredths(float raceTime);
   // The best race time of a level in hundredths of a second, under its own key.
   static constexpr std::string_view kBestTimeKey = "level{0}besttime";
 

@@ -8,6 +8,7 @@
 #include "game/core/entities/DestroyableObject.h"
 #include "game/core/entities/FinishObject.h"
 #include "game/core/managers/GameManager.h"
+#include "game/core/managers/RunRecorder.h"
 #include "game/sdk/AnalyticsManager.h"
 
 namespace Kestrel::Core::Managers {
@@ -29,6 +30,7 @@ void ResetAll(const engine::SceneObject& root) {
 
 bool GameManager::HandleDeath() {
   _isDead = true;
+  if (runRecorder_) runRecorder_->EndRace();
   ChangeState(State::Lost);
   ClearTouchManagerEvents();
   uiManager->ShowRedScreen();

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Transform.h"
@@ -68,6 +69,23 @@ void FinishScreen::SetLevelText() {
 
 void FinishScreen::SetLevelTime(float time) {
   if (levelTimeText) levelTimeText->text = fmt::format("{:.2f}", time);
+}
+
+std::string FinishScreen::BestTimeText(int32_t raceTime, std::optional<int32_t> previousBest) {
+  if (!previousBest) return "new best!";
+  const int32_t difference = raceTime - *previousBest;
+  const int32_t magnitude = difference < 0 ? -difference : difference;
+  // A true minus sign, as wide as the plus.
+  const std::string signed_ = fmt::format("{}{}.{:02} s", difference < 0 ? "\u2212" : "+",
+                                          magnitude / 100, magnitude % 100);
+  if (difference < 0) return fmt::format("new best!  {}", signed_);
+  return fmt::format("best {}.{:02}  {}", *previousBest / 100, *previousBest % 100, signed_);
+}
+
+void FinishScreen::SetBestTime(float raceTime, std::optional<int32_t> previousBest) {
+  if (!bestTimeText) return;
+  const auto hundredths = static_cast<int32_t>(std::lround(raceTime * 100.0f));
+  bestTimeText->text = BestTimeText(hundredths, previousBest);
 }
 
 void FinishScreen::StartCompletedTasksAnimation() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/anim/Animator.h"
@@ -44,12 +46,17 @@ class FinishScreen : public engine::Component {
   engine::Ref<engine::Animator> buttonsAnimator;  // enabled once the replay is over
   engine::Ref<engine::AudioSource> audioSource;   // the completion chime
   engine::Ref<engine::SceneObject> packComplete;  // optional; shown after the pack's last level
+  engine::Ref<engine::RichTextLabel> bestTimeText;  // optional; the best time and the difference
 
   // `tasks` is the tracker's own array, kept by reference: the replay marks tasks
   // completed in it and the progress store saves from it.
   void SetGoals(std::vector<Data::LevelTask>& tasks);
   void SetLevelText();
   void SetLevelTime(float time);
+  // `raceTime` and the level's best before this race (hundredths of a second; none before
+  // the first finish): "new best!" with how much faster, or the best and how much slower.
+  void SetBestTime(float raceTime, std::optional<int32_t> previousBest);
+  static std::string BestTimeText(int32_t raceTime, std::optional<int32_t> previousBest);
   // Started by the content once the screen has appeared.
   void StartCompletedTasksAnimation();
   void IncreaseValue(int32_t taskIndex);
@@ -74,6 +81,7 @@ class FinishScreen : public engine::Component {
         .Field("buttonsAnimator", &FinishScreen::buttonsAnimator)
         .Field("audioSource", &FinishScreen::audioSource)
         .Field("packComplete", &FinishScreen::packComplete)
+        .Field("bestTimeText", &FinishScreen::bestTimeText)
         .Operation("StartCompletedTasksAnimation", &FinishScreen::StartCompletedTasksAnimation)
         .Operation("SetLevelText", &FinishScreen::SetLevelText)
         .Operation("SetLevelTime", &FinishScreen::SetLevelTime)
