@@ -12,7 +12,7 @@ RunRecorder::RunRecorder(engine::Engine& engine) : engine_(engine) {
 }
 
 RunRecorder::~RunRecorder() {
-  if (writer_) engine_.RemoveRecorder(writer_.get());
+  if (writer_) engine_.RemoveRecorder(this);
 }
 
 void RunRecorder::OnSceneUnloading(engine::Scene& /*scene*/) {
@@ -22,15 +22,35 @@ void RunRecorder::OnSceneUnloading(engine::Scene& /*scene*/) {
 }
 
 void RunRecorder::OnSceneLoaded(engine::Scene& scene) {
-  if (writer_) engine_.RemoveRecorder(writer_.get());
+  if (writer_) engine_.RemoveRecorder(this);
   writer_.reset();
   racing_ = false;
+  pendingSave_.reset();
   path_.clear();
   if (!hasPendingStart_) pendingStart_ = engine::CaptureRunStart(engine_, "");
   hasPendingStart_ = false;
   pendingStart_.scene = scene.name();
   writer_ = std::make_unique<engine::FrameWriter>(pendingStart_);
-  engine_.AddRecorder(writer_.get());
+  engine_.AddRecorder(this);
+}
+
+void RunRecorder::Write(const engine::FrameInput& frame) {
+  if (!writer_) return;
+  writer_->Write(frame);
+  if (!pendingSave_) return;
+  const PendingSave save = *pendingSave_;
+  pendingSave_.reset();
+  engine::Store* store = engine_.store();
+  if (!store) return;
+  Data::BestRun run;
+  run.raceTime = save.raceTime;
+  if (const auto* identity = engine_.GetSystem<engine::RunIdentity>())
+    run.content = identity->base.content;
+  run.physicsStep = physicsStep_;
+  run.recording = writer_->bytes();
+  run.path = path_;
+  store->SetBlob(LevelManager::Key(Data::BestRun::kKey, save.levelIndex), run.Encode());
+  store->Flush();
 }
 
 void RunRecorder::BeginRace(float physicsStep) {
@@ -48,17 +68,7 @@ std::string RunRecorder::recording() const {
 }
 
 void RunRecorder::SaveBestRun(int32_t levelIndex, int32_t raceTime) {
-  engine::Store* store = engine_.store();
-  if (!store) return;
-  Data::BestRun run;
-  run.raceTime = raceTime;
-  if (const auto* identity = engine_.GetSystem<engine::RunIdentity>())
-    run.content = identity->base.content;
-  run.physicsStep = physicsStep_;
-  run.recording = recording();
-  run.path = path_;
-  store->SetBlob(LevelManager::Key(Data::BestRun::kKey, levelIndex), run.Encode());
-  store->Flush();
+  pendingSave_ = PendingSave{levelIndex, raceTime};
 }
 
 std::optional<Data::BestRun> RunRecorder::LoadBestRun(int32_t levelIndex) const {

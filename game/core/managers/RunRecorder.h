@@ -21,7 +21,7 @@ namespace Kestrel::Core::Managers {
 // controller keeps both in the store as the level's best run; the ghost rides its path.
 // Added by the game module, so it sees every scene load; costs no allocation per frame
 // until a recording outgrows what it reserved.
-class RunRecorder : public engine::System {
+class RunRecorder : public engine::System, public engine::FrameSink {
  public:
   explicit RunRecorder(engine::Engine& engine);
   ~RunRecorder() override;
@@ -38,10 +38,13 @@ class RunRecorder : public engine::System {
   // The recording of the scene so far; empty before the first scene load.
   std::string recording() const;
 
-  // Keeps the race just ridden as level `levelIndex`'s best run and flushes the store.
+  // Keeps the race just ridden as level `levelIndex`'s best run and flushes the store, once
+  // the frame being played is recorded: a finish during a physics step is then in it.
   void SaveBestRun(int32_t levelIndex, int32_t raceTime);
   // The level's stored best run, when there is one and it was ridden on this content.
   std::optional<Data::BestRun> LoadBestRun(int32_t levelIndex) const;
+
+  void Write(const engine::FrameInput& frame) override;
 
   // Samples reserved for the path: three minutes at 50 steps a second.
   static constexpr size_t kReservedSamples = 9000;
@@ -54,6 +57,11 @@ class RunRecorder : public engine::System {
   std::vector<Data::RiderPathSample> path_;
   float physicsStep_ = 0.02f;
   bool racing_ = false;
+  struct PendingSave {
+    int32_t levelIndex = 0;
+    int32_t raceTime = 0;
+  };
+  std::optional<PendingSave> pendingSave_;
 };
 
 }  // namespace Kestrel::Core::Managers
