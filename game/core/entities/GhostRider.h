@@ -10,10 +10,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/render/Material.h"
 #include "game/core/data/BestRun.h"
-
-namespace Kestrel::Core::Managers {
-class GameManager;
-}
+#include "game/core/managers/GameManager.h"
 
 namespace Kestrel::Core::Entities {
 

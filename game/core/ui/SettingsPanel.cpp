@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/store/Store.h"
+#include "game/core/entities/GhostRider.h"
 
 namespace Kestrel::Core::UI {
 
@@ -13,6 +14,24 @@ std::string SettingsPanel::CheckContent() const {
 void SettingsPanel::OnStart() {
   // Whatever the content left switched on, the menu opens with the settings closed.
   Close();
+  ShowGhostSetting();
+}
+
+bool SettingsPanel::isGhostOn() const {
+  const engine::Store* store = engine().store();
+  return !store || store->GetInt(Entities::GhostRider::kSettingKey, 1) != 0;
+}
+
+void SettingsPanel::ToggleGhost() {
+  if (!isOpen()) return;
+  if (engine::Store* store = engine().store())
+    store->SetInt(Entities::GhostRider::kSettingKey, isGhostOn() ? 0 : 1);
+  ShowGhostSetting();
+}
+
+void SettingsPanel::ShowGhostSetting() {
+  if (ghostCaption)
+    ghostCaption->text = isGhostOn() ? "Ghost of the best run: on" : "Ghost of the best run: off";
 }
 
 void SettingsPanel::Open() {

@@ -5,6 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
+#include "engine/ui/RichTextLabel.h"
 
 namespace Kestrel::Core::UI {
 
@@ -21,6 +22,7 @@ class SettingsPanel : public engine::Component {
   engine::Ref<engine::SceneObject> panel;         // the overlay; off while closed
   engine::Ref<engine::SceneObject> confirmation;  // "Erase all progress?"; off until asked
   std::string reloadScene = "Menu";               // loaded after the wipe, to show it
+  engine::Ref<engine::RichTextLabel> ghostCaption;  // optional: the ghost row's caption
 
   void Open();
   void Close();  // also answers an open question with "keep"
@@ -28,6 +30,10 @@ class SettingsPanel : public engine::Component {
   void CancelErase();
   // Deletes every stored key and reloads the menu; does nothing unless the question is up.
   void EraseProgress();
+  // The ghost of a level's best run rides beside the player, or not (the store's
+  // GhostRider::kSettingKey); the row's caption says which.
+  void ToggleGhost();
+  bool isGhostOn() const;
 
   bool isOpen() const { return panel && panel->activeSelf(); }
   bool isAsking() const { return confirmation && confirmation->activeSelf(); }
@@ -39,14 +45,18 @@ class SettingsPanel : public engine::Component {
     t.Field("panel", &SettingsPanel::panel)
         .Field("confirmation", &SettingsPanel::confirmation)
         .Field("reloadScene", &SettingsPanel::reloadScene)
+        .Field("ghostCaption", &SettingsPanel::ghostCaption)
         .Operation("Open", &SettingsPanel::Open)
         .Operation("Close", &SettingsPanel::Close)
         .Operation("AskToEraseProgress", &SettingsPanel::AskToEraseProgress)
         .Operation("CancelErase", &SettingsPanel::CancelErase)
-        .Operation("EraseProgress", &SettingsPanel::EraseProgress);
+        .Operation("EraseProgress", &SettingsPanel::EraseProgress)
+        .Operation("ToggleGhost", &SettingsPanel::ToggleGhost);
   }
 
  private:
+  void ShowGhostSetting();
+
   bool erasing_ = false;  // the wipe is done and the reload is on its way
 };
 
