@@ -15,6 +15,11 @@ namespace {
 
 using State = Managers::GameManager::State;
 
+// Before the first touch of an attempt: no race step has run.
+bool IsWaiting(State state) {
+  return state == State::None || state == State::Start || state == State::Reset;
+}
+
 // `object`'s pose relative to `ancestor`, composed down the chain of local transforms.
 void PoseUnder(const engine::SceneObject& object, const engine::SceneObject& ancestor,
                glm::vec3& position, glm::quat& rotation, glm::vec3& scale) {
@@ -88,21 +93,22 @@ void GhostRider::LoadRun() {
     path_ = std::move(run->path);
 }
 
+
 void GhostRider::OnPhysicsStep() {
-  const State state = gameManager->state();
-  if (state == State::None || state == State::Start || state == State::Reset) {
-    // A new attempt: a finish since the last one may have left a better run.
-    if (!waiting_) LoadRun();
-    waiting_ = true;
-    steps_ = 0;
-    return;
-  }
+  if (IsWaiting(gameManager->state())) return;
   waiting_ = false;
   if (steps_ <= path_.size()) ++steps_;
 }
 
 void GhostRider::OnAfterFrame() {
   if (!model_) return;
+  // Every frame, as no physics step runs while the start screen waits.
+  if (IsWaiting(gameManager->state())) {
+    // A new attempt: a finish since the last one may have left a better run.
+    if (!waiting_) LoadRun();
+    waiting_ = true;
+    steps_ = 0;
+  }
   const bool riding = !path_.empty() && steps_ < path_.size();
   if (model_->activeSelf() != riding) model_->SetActive(riding);
   if (!riding) return;

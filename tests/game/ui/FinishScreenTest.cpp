@@ -383,4 +383,17 @@ TEST_F(FinishScreenTest, ContentNeedsItsRowsLabelsAndAssets) {
   EXPECT_THAT(FinishScreen().CheckContent(), testing::Not(IsEmpty()));
 }
 
+TEST(FinishScreenBestTimeTest, SaysHowTheRaceComparesWithTheBest) {
+  const std::optional<int32_t> none;
+  const std::tuple<int32_t, std::optional<int32_t>, std::string> cases[] = {
+      {2708, none, "new best!"},
+      {2708, 2792, "new best!  \u22120.84 s"},
+      {2800, 2708, "best 27.08  +0.92 s"},
+      {2708, 2708, "best 27.08  +0.00 s"},
+      {6005, 100, "best 1.00  +59.05 s"},
+  };
+  for (const auto& [race, best, text] : cases)
+    EXPECT_EQ(FinishScreen::BestTimeText(race, best), text) << race;
+}
+
 }  // namespace
