@@ -22,6 +22,7 @@
 #include "game/core/entities/FinishObject.h"
 #include "game/core/entities/GhostRider.h"
 #include "game/core/managers/RunRecorder.h"
+#include "game/core/managers/RunWatcher.h"
 #include "game/core/entities/Level.h"
 #include "game/core/entities/Player.h"
 #include "game/core/entities/PlayerCollider.h"
@@ -175,6 +176,8 @@ void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
       .Add<AnalyticsInitializer>();
 
   engine.RequireSystem<Tarnwick::SDK::ServiceHub>();
+  // The watcher swaps the store before the recorder notes what a scene begins with.
+  engine.RequireSystem<Managers::RunWatcher>();
   engine.RequireSystem<Managers::RunRecorder>();
   auto& sections = engine.RequireSystem<engine::ReportSections>();
   sections.Add(engine::ReportSection::Game, [&engine] { return GameSection(engine); });

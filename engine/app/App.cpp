@@ -119,6 +119,16 @@ std::unique_ptr<Platform> OpenPlatform(const ProgramOptions& options, std::ostre
 #endif
 }
 
+// A frame the game asked to play from a recording (Engine::SetFrameSource) in place of
+// this one; the player may still close the program.
+void PlayFromSource(Engine& engine, FrameInput& frame) {
+  FrameReader* source = engine.frameSource();
+  if (!source || source->atEnd()) return;
+  const bool quit = frame.quit;
+  source->ReadFrame(frame);
+  frame.quit = frame.quit || quit;
+}
+
 // Runs the frames until the run's end. A window shows every frame and runs until the
 // player closes it or --seconds / --frames are up; a headless run stops after its frame
 // count and draws only the last frame, and only for a screenshot.
@@ -134,6 +144,7 @@ void RunFrames(Run& run, const ProgramOptions& options) {
   run.platform->RunFrames([&](FrameInput& frame) {
     if (run.script) run.script->ReadFrame(frame);
     if (run.replay) run.replay->ReadFrame(frame);
+    PlayFromSource(engine, frame);
     ++frames;
     const bool last = frames >= stopFrame || (run.replay && run.replay->atEnd());
     if (!live && screenshot && last) engine.SetRendering(true);
@@ -172,6 +183,7 @@ void RunInBrowser(std::unique_ptr<Run> owned, const ProgramOptions& options,
   run->platform->RunFrames(
       [run, stopFrame, stopSeconds, frames = uint64_t{0}](FrameInput& frame) mutable {
         if (run->script) run->script->ReadFrame(frame);
+        PlayFromSource(*run->engine, frame);
         run->engine->Tick(frame);
         ++frames;
         const bool timeUp = stopSeconds && run->engine->time().unscaledTime() >= *stopSeconds;

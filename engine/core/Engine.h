@@ -22,6 +22,7 @@
 
 namespace engine {
 
+class FrameReader;
 class FrameSink;
 class Store;
 
@@ -110,6 +111,12 @@ class Engine {
   void AddRecorder(FrameSink* sink);
   void RemoveRecorder(FrameSink* sink);
 
+  // Frames from now on are played from `source` in place of the ones the platform makes
+  // (only a quit request still comes through), until it is set to null: the program's
+  // frame loop asks for it before each frame. The source must outlive its use.
+  void SetFrameSource(FrameReader* source) { frameSource_ = source; }
+  FrameReader* frameSource() const { return frameSource_; }
+
   // Sets the clocks to where a recording began (its unscaled and scaled time, the physics
   // time not stepped yet and the time scale), so that a replay steps as the run did.
   void RestoreClock(double unscaledTime, double scaledTime, double accumulator, float timeScale);
@@ -162,6 +169,7 @@ class Engine {
   std::vector<InputEvent> queuedInput_;
   std::vector<InputEvent> frameEvents_;  // the frame's events as delivered; reused
   std::vector<FrameSink*> recorders_;
+  FrameReader* frameSource_ = nullptr;
   FrameInput recorded_;  // the frame as written to the recorder; reused
   std::optional<std::string> pendingScene_;
   std::vector<std::string> scenesLoaded_;

@@ -157,6 +157,7 @@ void KeepRecent(std::vector<ServiceEvent>& events) {
 }  // namespace
 
 void ServiceHub::Record(ServiceEvent event, bool analytics) {
+  if (muted_) return;
   if (analytics) {
     outbox_->Append(event);
     analytics_.push_back(event);

@@ -161,6 +161,8 @@ class ServiceHub : public engine::System {
   // Recent calls to any stand-in, in order.
   const std::vector<ServiceEvent>& calls() const { return calls_; }
   Outbox& outbox() { return *outbox_; }
+  // While muted nothing reaches the services: a recorded run being watched is no play.
+  void SetMuted(bool muted) { muted_ = muted; }
 
  private:
   void Record(ServiceEvent event, bool analytics);
@@ -168,6 +170,7 @@ class ServiceHub : public engine::System {
   engine::Engine& engine_;
   bool startedInThisScene_ = false;
   bool startUpOver_ = false;  // the scene that started the services has gone
+  bool muted_ = false;
   std::unique_ptr<Outbox> outbox_;
   std::vector<ServiceEvent> analytics_;
   std::vector<ServiceEvent> calls_;

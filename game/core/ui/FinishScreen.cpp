@@ -11,6 +11,7 @@
 #include "engine/tween/TweenSystem.h"
 #include "game/core/data/GameCostants.h"
 #include "game/core/managers/LevelManager.h"
+#include "game/core/managers/RunWatcher.h"
 #include "game/core/ui/GoalRows.h"
 
 namespace Kestrel::Core::UI {
@@ -86,6 +87,13 @@ void FinishScreen::SetBestTime(float raceTime, std::optional<int32_t> previousBe
   if (!bestTimeText) return;
   const auto hundredths = static_cast<int32_t>(std::lround(raceTime * 100.0f));
   bestTimeText->text = BestTimeText(hundredths, previousBest);
+}
+
+void FinishScreen::WatchBestRun() {
+  // Only once the buttons are up: a tap during the tally speeds it up instead.
+  if (!_replayOver || !levelManager) return;
+  if (auto* watcher = engine().GetSystem<Managers::RunWatcher>())
+    watcher->WatchBestRun(levelManager->currentLevelIndex());
 }
 
 void FinishScreen::StartCompletedTasksAnimation() {

@@ -67,6 +67,8 @@ class FinishScreen : public engine::Component {
   void SpeedUpAnimation();
   void ResetAnimationSpeed();
   void FadeOut();
+  // Plays the level's best run back (Managers::RunWatcher); for the screen's button.
+  void WatchBestRun();
 
   std::string CheckContent() const override;
 
@@ -88,7 +90,8 @@ class FinishScreen : public engine::Component {
         .Operation("ColorTexts", &FinishScreen::ColorTexts)
         .Operation("SpeedUpAnimation", &FinishScreen::SpeedUpAnimation)
         .Operation("ResetAnimationSpeed", &FinishScreen::ResetAnimationSpeed)
-        .Operation("FadeOut", &FinishScreen::FadeOut);
+        .Operation("FadeOut", &FinishScreen::FadeOut)
+        .Operation("WatchBestRun", &FinishScreen::WatchBestRun);
   }
 
  private:
