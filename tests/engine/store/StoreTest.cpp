@@ -215,7 +215,8 @@ TEST_F(StoreTest, ValuesPersistAcrossReopen) {
 }
 
 TEST_F(StoreTest, BlobsKeepEveryByteBesideTheIntegersAndGoWithDeleteAll) {
-  const std::string recording("run\0\xff\x01 bytes", 14);
+  constexpr char kBytes[] = "run\0\xff\x01 bytes";
+  const std::string recording(kBytes, sizeof kBytes - 1);
   {
     auto store = Store::Open(File(), log);
     store->SetInt("level0besttime", 2708);

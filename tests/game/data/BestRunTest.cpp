@@ -15,7 +15,8 @@ BestRun SampleRun() {
   run.raceTime = 2708;
   run.content = "8aae94769dbd607c";
   run.physicsStep = 0.02f;
-  run.recording = std::string("fallline-run 1\n\0\xff frames", 25);
+  constexpr char kRecording[] = "fallline-run 1\n\0\xff frames";
+  run.recording = std::string(kRecording, sizeof kRecording - 1);
   // Down a course and back up a ridge, the board swinging both ways.
   for (int i = 0; i < 1500; ++i) {
     const float t = static_cast<float>(i) * 0.02f;
