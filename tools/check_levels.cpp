@@ -174,8 +174,16 @@ LevelResult ReadReport(const std::string& report, size_t index) {
   return result;
 }
 
+// Writes a level's run report as DIR/level-N.json; false when it cannot.
+bool WriteReport(const fs::path& dir, size_t index, const std::string& report) {
+  std::ofstream out(dir / fmt::format("level-{}.json", index + 1), std::ios::binary);
+  out << report;
+  return static_cast<bool>(out.flush());
+}
+
 LevelResult CheckLevel(const engine::Program& program, const fs::path& content, size_t index,
-                       int fps, const std::string& screenshot, const fs::path& recordDir) {
+                       int fps, const std::string& screenshot, const fs::path& reports,
+                       const fs::path& recordDir) {
   // A fresh store per level so no progress of another run leaks in.
   const fs::path save = fs::temp_directory_path() /
                         fmt::format("fallline-check-levels-{}-{}.db", ::getpid(), index + 1);
@@ -204,6 +212,8 @@ LevelResult CheckLevel(const engine::Program& program, const fs::path& content, 
     err << "exception: " << e.what() << '\n';
   }
   RemoveStore(save);
+  if (!reports.empty() && !WriteReport(reports, index, out.str()))
+    std::cerr << fmt::format("check_levels: cannot write a report into {}\n", reports.string());
 
   if (status != 0) {
     LevelResult result;
@@ -244,6 +254,9 @@ int main(int argc, char** argv) {
   std::string screenshotOption;
   app.add_option("--screenshot", screenshotOption,
                  "write the last frame of the run as PNG (one level only)");
+  std::string reportsOption;
+  app.add_option("--reports", reportsOption,
+                 "write each level's run report into this existing folder as level-N.json");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -279,6 +292,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (!reportsOption.empty() && !fs::is_directory(reportsOption)) {
+    std::cerr << fmt::format("check_levels: --reports {}: not a folder\n", reportsOption);
+    return 2;
+  }
   if (!recordDirOption.empty()) {
     fs::create_directories(recordDirOption, ec);
     if (ec || !fs::is_directory(recordDirOption)) {
@@ -296,7 +313,8 @@ int main(int argc, char** argv) {
   std::vector<size_t> failed;
   for (size_t number = first; number <= last; ++number) {
     const LevelResult result =
-        CheckLevel(program, content, number - 1, fpsOption, screenshotOption, recordDirOption);
+        CheckLevel(program, content, number - 1, fpsOption, screenshotOption, reportsOption,
+                   recordDirOption);
     if (result.badContent) {
       std::cerr << "check_levels: " << result.reason << '\n';
       return 2;
