@@ -158,11 +158,21 @@ int main(int argc, char** argv) {
   std::printf("ghost load (blob read and decoded): median %.3f ms, max %.3f ms\n", Median(loads),
               *std::max_element(loads.begin(), loads.end()));
 
-  // Rendered rides with and without the ghost, alternating.
+  // Headless rides (the ghost's own work, no drawing), then rendered ones, with and without
+  // the ghost, alternating which goes first.
+  for (int i = 0; i < 2; ++i) {
+    const double on = Median(RideLevel(level, seconds, false, first.bestRun, true).frameMs);
+    const double off = Median(RideLevel(level, seconds, false, first.bestRun, false).frameMs);
+    std::printf("headless ride %d: median frame %.4f ms with the ghost, %.4f ms without\n", i + 1,
+                on, off);
+  }
   std::vector<double> with, without;
   for (int i = 0; i < rides; ++i) {
+    if (i % 2 == 1)
+      without.push_back(Median(RideLevel(level, seconds, true, first.bestRun, false).frameMs));
     with.push_back(Median(RideLevel(level, seconds, true, first.bestRun, true).frameMs));
-    without.push_back(Median(RideLevel(level, seconds, true, first.bestRun, false).frameMs));
+    if (i % 2 == 0)
+      without.push_back(Median(RideLevel(level, seconds, true, first.bestRun, false).frameMs));
     std::printf("ride %d: median frame %.3f ms with the ghost, %.3f ms without\n", i + 1,
                 with.back(), without.back());
   }
