@@ -8,6 +8,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Font.h"
@@ -78,6 +80,7 @@ glm::mat4 LocalMatrix(const glm::vec3& position, const glm::quat& rotation,
 UiSystem::UiSystem(Engine& engine) : engine_(engine) {
   elements_.reserve(256);
   presses_.reserve(10);
+  captionBoxes_.reserve(32);
 }
 
 UiSystem::~UiSystem() = default;
@@ -128,6 +131,8 @@ void UiSystem::RefreshLayout() {
     sortedCanvases_[j] = canvas;
   }
   const glm::vec2 screen(engine_.screenSize());
+  captionAreaMin_ = glm::vec2(0.0f);
+  captionAreaMax_ = screen;
   for (Canvas* canvas : sortedCanvases_) {
     if (!canvas->isActiveAndEnabled() || IsNested(*canvas)) continue;
     SceneObject& root = canvas->object();
@@ -197,6 +202,15 @@ void UiSystem::Visit(SceneObject& object, const glm::mat4& parentMatrix, glm::ve
     }
   }
   elements_.push_back({&object, matrix, min, max, alpha, raycastable, screen});
+  if (screen) {
+    const WorldCaptionArea* area = object.GetComponent<WorldCaptionArea>();
+    if (area && area->enabled()) {
+      const glm::vec4 a = matrix * glm::vec4(min, 0.0f, 1.0f);
+      const glm::vec4 b = matrix * glm::vec4(max, 0.0f, 1.0f);
+      captionAreaMin_ = glm::min(glm::vec2(a), glm::vec2(b));
+      captionAreaMax_ = glm::max(glm::vec2(a), glm::vec2(b));
+    }
+  }
   for (SceneObject* child : object.children())
     Visit(*child, matrix, min, max, alpha, raycastable, screen);
 }
@@ -338,8 +352,63 @@ void UiSystem::Render() {
       if (graphic && graphic->isActiveAndEnabled()) graphic->Draw(context);
     }
   }
+  PlaceWorldTexts();
   for (WorldText* text : worldTexts_)
     if (text->isActiveAndEnabled()) text->Draw(worldList_);
+}
+
+namespace {
+
+// The screen rectangle of a caption's plate drawn at `scale` about its centre, and its
+// distance (0 when a corner is behind the near plane).
+void Project(const Camera& camera, const glm::mat4& toWorld, glm::vec2 min, glm::vec2 max,
+             float scale, CaptionBox& box) {
+  const glm::vec2 center = (min + max) * 0.5f;
+  min = center + (min - center) * scale;
+  max = center + (max - center) * scale;
+  const glm::vec2 corners[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
+  box.distance = camera.WorldToScreenPoint(glm::vec3(toWorld * glm::vec4(center, 0.0f, 1.0f))).z;
+  for (int c = 0; c < 4; ++c) {
+    const glm::vec3 p =
+        camera.WorldToScreenPoint(glm::vec3(toWorld * glm::vec4(corners[c], 0.0f, 1.0f)));
+    if (p.z <= camera.nearPlane()) box.distance = 0.0f;
+    box.min = c == 0 ? glm::vec2(p) : glm::min(box.min, glm::vec2(p));
+    box.max = c == 0 ? glm::vec2(p) : glm::max(box.max, glm::vec2(p));
+  }
+}
+
+}  // namespace
+
+void UiSystem::PlaceWorldTexts() {
+  const RenderSystem* render = engine_.GetSystem<RenderSystem>();
+  const Camera* camera = render ? render->activeCamera() : nullptr;
+  captionBoxes_.resize(worldTexts_.size());
+  for (size_t i = 0; i < worldTexts_.size(); ++i) {
+    WorldText& text = *worldTexts_[i];
+    CaptionBox& box = captionBoxes_[i];
+    box = CaptionBox{};
+    glm::vec2 min, max;
+    if (!text.isActiveAndEnabled() || !text.LocalBounds(min, max)) {
+      box.scale = 0.0f;
+      continue;
+    }
+    if (!camera) {
+      box.visible = true;
+      continue;
+    }
+    const glm::mat4 toWorld = text.transform().localToWorld();
+    box.minHeight = text.minScreenHeight;
+    box.maxHeight = text.maxScreenHeight;
+    box.priority = text.priority;
+    Project(*camera, toWorld, min, max, 1.0f, box);
+    box.scale = CaptionScale(box);
+    // Drawn smaller, the plate is measured again: up close the perspective makes it more
+    // than the scaled rectangle.
+    if (box.scale > 0.0f && box.scale < 1.0f) Project(*camera, toWorld, min, max, box.scale, box);
+  }
+  if (camera) PlaceCaptions(captionBoxes_, captionAreaMin_, captionAreaMax_);
+  for (size_t i = 0; i < worldTexts_.size(); ++i)
+    worldTexts_[i]->SetPlacement(captionBoxes_[i].visible, captionBoxes_[i].scale);
 }
 
 void UiSystem::OnSceneUnloading(Scene& /*scene*/) {
