@@ -127,9 +127,10 @@ void WorldText::Draw(DrawList& list) {
   if (!LocalBounds(min, max)) return;
   UiDrawContext context;
   context.matrix = transform().localToWorld();
-  if (placedScale_ != 1.0f) {
+  if (placedScale_ != 1.0f || placedShift_ != 0.0f) {
     const glm::vec3 center((min + max) * 0.5f, 0.0f);
-    context.matrix = context.matrix * glm::translate(glm::mat4(1.0f), center) *
+    context.matrix = context.matrix *
+                     glm::translate(glm::mat4(1.0f), center + glm::vec3(placedShift_, 0.0f, 0.0f)) *
                      glm::scale(glm::mat4(1.0f), glm::vec3(placedScale_, placedScale_, 1.0f)) *
                      glm::translate(glm::mat4(1.0f), -center);
   }

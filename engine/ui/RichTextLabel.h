@@ -107,6 +107,8 @@ class RichTextLabel : public Graphic {
 //                    smaller about its centre; 0: no limit
 //   priority         [0]  where captions would overlap, a higher one shows before nearer
 //                    ones of lower priority
+//   slideRange       [0]  world units (before the object's scale) the caption may slide
+//                    along its line, either way, to come whole into view at a side
 // Through the active camera the UI system shows only captions that are whole inside the
 // caption area (see WorldCaptionArea) and clear of the captions placed before them
 // (CaptionPlacement.h).
@@ -123,6 +125,7 @@ class WorldText : public Component {
   float minScreenHeight = 0.0f;
   float maxScreenHeight = 0.0f;
   int32_t priority = 0;
+  float slideRange = 0.0f;
   SpriteSheet* spriteSheet = nullptr;
   HorizontalAlignment horizontalAlignment = HorizontalAlignment::Center;
   VerticalAlignment verticalAlignment = VerticalAlignment::Middle;
@@ -132,14 +135,16 @@ class WorldText : public Component {
   // The plate's rectangle in the object's local plane (the text's bounds and the padding);
   // false when there is nothing to draw.
   bool LocalBounds(glm::vec2& min, glm::vec2& max);
-  // What the UI system decided for this frame: shown or not, and drawn at what share of
-  // its size about the plate's centre.
-  void SetPlacement(bool visible, float scale) {
+  // What the UI system decided for this frame: shown or not, drawn at what share of its
+  // size about the plate's centre, and slid how far along its line (local x).
+  void SetPlacement(bool visible, float scale, float shift) {
     placedVisible_ = visible;
     placedScale_ = scale;
+    placedShift_ = shift;
   }
   bool placedVisible() const { return placedVisible_; }
   float placedScale() const { return placedScale_; }
+  float placedShift() const { return placedShift_; }
 
   // Adds the caption's quads in world units, as placed.
   void Draw(DrawList& list);
@@ -161,6 +166,8 @@ class WorldText : public Component {
         .Field("maxScreenHeight", &WorldText::maxScreenHeight)
         .Range(0, 100000)
         .Field("priority", &WorldText::priority)
+        .Field("slideRange", &WorldText::slideRange)
+        .Range(0, 100000)
         .Field("spriteSheet", &WorldText::spriteSheet)
         .Field("horizontalAlignment", &WorldText::horizontalAlignment)
         .Field("verticalAlignment", &WorldText::verticalAlignment)
@@ -174,6 +181,7 @@ class WorldText : public Component {
   RichTextLayout layout_;
   bool placedVisible_ = true;
   float placedScale_ = 1.0f;
+  float placedShift_ = 0.0f;
 };
 
 // Marks a screen UI rectangle as the part of the screen where world captions may show

@@ -110,6 +110,7 @@ class CourseCaptionsTest : public UiTest {
       text.backingColor = {0.07f, 0.12f, 0.26f, 0.9f};
       text.minScreenHeight = 34.0f;
       text.maxScreenHeight = 78.0f;
+      text.slideRange = 24.0f;
       captions.push_back(&text);
     }
     // Below a heads-up bar 230 pixels tall.
@@ -122,8 +123,9 @@ class CourseCaptionsTest : public UiTest {
     glm::vec2 min, max;
     EXPECT_TRUE(text.LocalBounds(min, max));
     const glm::vec2 center = (min + max) * 0.5f;
-    min = center + (min - center) * text.placedScale();
-    max = center + (max - center) * text.placedScale();
+    const glm::vec2 shift(text.placedShift(), 0.0f);
+    min = center + shift + (min - center) * text.placedScale();
+    max = center + shift + (max - center) * text.placedScale();
     const glm::vec2 corners[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
     engine::CaptionBox box;
     for (int c = 0; c < 4; ++c) {
@@ -135,16 +137,28 @@ class CourseCaptionsTest : public UiTest {
     return box;
   }
 
+  // The camera rides down the course at `x`; checks every frame and the whole ride.
+  void Ride(float x);
+
   engine::Camera* camera = nullptr;
   std::vector<engine::WorldText*> captions;
 };
 
 TEST_F(CourseCaptionsTest, ShownCaptionsAreWholeReadableAndApartAllTheWayDown) {
+  // Down the middle of the course, and down its side, where the captions of the lines
+  // slide along them to be read.
+  for (const float x : {0.0f, 14.0f}) {
+    Ride(x);
+  }
+}
+
+void CourseCaptionsTest::Ride(float x) {
   std::vector<int> framesShown(captions.size(), 0);
+  captions[0]->transform().SetPosition({0.0f, -40.0f, 3.0f});
   for (float y = 9.0f; y > -220.0f; y -= 0.5f) {
-    camera->transform().SetPosition({0.0f, y, 6.5f});
+    camera->transform().SetPosition({x, y, 6.5f});
     // The first caption chases the rider once the rider reaches it.
-    if (y - 9.0f < -40.0f) captions[0]->transform().SetPosition({0.0f, y - 9.0f, 3.0f});
+    if (y - 9.0f < -40.0f) captions[0]->transform().SetPosition({x, y - 9.0f, 3.0f});
     engine.Tick(kFrame);
     std::vector<engine::CaptionBox> shown;
     for (size_t i = 0; i < captions.size(); ++i) {
