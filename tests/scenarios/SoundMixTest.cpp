@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,12 +141,17 @@ class SoundMixTest : public testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
-  // A headless ride of level 1 by the autopilot.
-  void Ride(const std::string& seconds) {
+  // A headless ride of level 1 by the autopilot, with the script's events besides.
+  void Ride(const std::string& seconds, const std::string& events = "") {
     std::ostringstream out, err;
-    const std::vector<std::string> args = {
+    std::vector<std::string> args = {
         "--headless",  "--scene",   "Test Level", "--store", "currentlevel=0",
         "--autopilot", "--seconds", seconds,      "--save",  (dir / "progress.db").string()};
+    if (!events.empty()) {
+      const std::filesystem::path script = dir / "script.json";
+      std::ofstream(script) << R"({"events": [)" << events << "]}";
+      args.insert(args.end(), {"--input", script.string()});
+    }
     ASSERT_EQ(engine::RunProgram(args, program, out, err), 0) << err.str();
   }
 
@@ -173,8 +179,9 @@ TEST_F(SoundMixTest, ACrashIsTheLoudestEventAndTheChimesStandAboveTheRide) {
   EXPECT_LE(mix.music, mix.ride);
 }
 
-TEST_F(SoundMixTest, TheBoardSoundFadesOutAtTheFinishAndStaysOut) {
-  Ride("40");
+TEST_F(SoundMixTest, TheBoardSoundFadesOutAtTheFinishUntilARetry) {
+  // The autopilot finishes at about 28 s and leaves the finish screen up.
+  Ride("40", R"({"t": 36.0, "type": "click", "target": "UI/Finish Screen/Buttons/Retry"})");
   auto finished = std::find_if(frames.begin(), frames.end(), [](const BoardFrame& f) {
     return f.state == GameManager::State::Finished;
   });
@@ -185,12 +192,18 @@ TEST_F(SoundMixTest, TheBoardSoundFadesOutAtTheFinishAndStaysOut) {
   });
   EXPECT_NE(racing, finished);
   // A second after the finish, and on through the finish screen, it is silent.
-  for (auto f = finished; f != frames.end(); ++f) {
-    if (f->time < finished->time + 1.0) continue;
-    ASSERT_EQ(f->high, 0.0f) << "at " << f->time << " s";
-    ASSERT_EQ(f->low, 0.0f) << "at " << f->time << " s";
+  auto retried = finished;
+  for (; retried != frames.end() && retried->state == GameManager::State::Finished; ++retried) {
+    if (retried->time < finished->time + 1.0) continue;
+    ASSERT_EQ(retried->high, 0.0f) << "at " << retried->time << " s";
+    ASSERT_EQ(retried->low, 0.0f) << "at " << retried->time << " s";
   }
-  EXPECT_GT(frames.back().time, finished->time + 5.0);
+  ASSERT_NE(retried, frames.end()) << "no retry";
+  EXPECT_GT(retried->time, finished->time + 5.0);
+  // The level rebuilt for the retry has the board's sound back (at standstill, its
+  // minimum), waiting for the first touch.
+  EXPECT_EQ(frames.back().state, GameManager::State::Start);
+  EXPECT_GT(frames.back().high, 0.04f);
 }
 
 }  // namespace
