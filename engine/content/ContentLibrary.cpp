@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -94,6 +96,31 @@ bool FitsInt32(const json& value) {
 
 bool IsFloat(const json& value) {
   return value.is_number() && std::abs(value.get<double>()) <= std::numeric_limits<float>::max();
+}
+
+// What the start-up check of a library depends on: every file's name and bytes and the
+// types and file loaders it was loaded with. Tools that load the same content many times
+// in one process (the level checker, the benchmarks) check it once.
+class ContentFingerprint {
+ public:
+  void Add(std::string_view bytes) {
+    Mix(std::hash<std::string_view>{}(bytes));
+    Mix(bytes.size());
+  }
+  void Add(const void* pointer) { Mix(reinterpret_cast<uintptr_t>(pointer)); }
+  uint64_t value() const { return value_; }
+
+ private:
+  void Mix(uint64_t part) {
+    value_ ^= part + 0x9e3779b97f4a7c15ull + (value_ << 6) + (value_ >> 2);
+  }
+  uint64_t value_ = 0;
+};
+
+std::mutex checkedMutex;
+std::set<uint64_t>& CheckedContent() {
+  static std::set<uint64_t> checked;
+  return checked;
 }
 
 // Objects nested deeper than this, counting through template instances, are refused: the
@@ -561,19 +588,34 @@ struct ContentLibrary::Impl {
     }
     std::sort(files.begin(), files.end());
 
+    ContentFingerprint fingerprint;
+    for (const auto& [name, type] : types.types()) {
+      fingerprint.Add(name);
+      fingerprint.Add(type);
+    }
     std::vector<std::pair<Asset*, json>> jsonAssets;
     for (const std::string& relative : files) {
       const std::string display = DisplayName(relative);
       const std::string extension = std::filesystem::path(relative).extension().string();
       const bool isAsset = relative.rfind("assets/", 0) == 0;
       const bool isTemplate = relative.rfind("templates/", 0) == 0;
+      fingerprint.Add(relative);
+      if (const TypeRegistry::FileLoader* loader = types.FindFileLoader(extension)) {
+        fingerprint.Add(loader->type);
+        // Files read by their loaders; JSON files are taken in as they are read below.
+        if (extension != ".json") fingerprint.Add(ReadFile(root / relative));
+      }
       if (extension == ".json" && isTemplate) {
-        json document = ParseJson(display, ReadFile(root / relative));
+        const std::string text = ReadFile(root / relative);
+        fingerprint.Add(text);
+        json document = ParseJson(display, text);
         auto templ = std::make_unique<JsonTemplate>(*this, display, std::move(document));
         templ->SetPath(relative);
         assets[relative] = std::move(templ);
       } else if (extension == ".json" && isAsset) {
-        json document = ParseJson(display, ReadFile(root / relative));
+        const std::string text = ReadFile(root / relative);
+        fingerprint.Add(text);
+        json document = ParseJson(display, text);
         if (!document.is_object() || !document.contains("type") || !document["type"].is_string())
           Fail(display, "/type", "expected the name of an asset type");
         const std::string typeName = document["type"].get<std::string>();
@@ -614,13 +656,20 @@ struct ContentLibrary::Impl {
       if (!std::filesystem::exists(root / relative))
         Fail(DisplayName(scenesFile), fmt::format("/scenes/{}", i),
              fmt::format("no scene file {}", DisplayName(relative)));
-      scenes[name] = ParseJson(DisplayName(relative), ReadFile(root / relative));
+      const std::string text = ReadFile(root / relative);
+      fingerprint.Add(name);
+      fingerprint.Add(text);
+      scenes[name] = ParseJson(DisplayName(relative), text);
       sceneNames.push_back(name);
       sceneFiles[name] = DisplayName(relative);
     }
 
     // Build every template and scene once into a scratch scene: a content error surfaces
     // now, at start-up, and never half-way through play.
+    {
+      const std::lock_guard lock(checkedMutex);
+      if (CheckedContent().count(fingerprint.value())) return;
+    }
     Engine scratchEngine;
     for (const auto& [path, asset] : assets) {
       if (const auto* templ = dynamic_cast<const JsonTemplate*>(asset.get())) {
@@ -632,6 +681,8 @@ struct ContentLibrary::Impl {
       Scene scratch(scratchEngine, name, -1);
       BuildSceneDocument(document, sceneFiles[name], scratch);
     }
+    const std::lock_guard lock(checkedMutex);
+    CheckedContent().insert(fingerprint.value());
   }
 };
 

@@ -353,6 +353,28 @@ TEST_F(ContentLibraryTest, ErrorsInAssetsAndTemplatesAreFoundAtLoad) {
             File("scenes.json") + ": /scenes/1: no scene file " + File("scenes/Missing.json"));
 }
 
+// Content already checked in this process is not built again, but any change to a file or
+// to the types it is loaded with is checked anew.
+TEST_F(ContentLibraryTest, ContentLoadedBeforeIsCheckedAgainOnceAFileOrTheTypesChange) {
+  Write("templates/mover.json", R"({"name": "M", "components": [{"type": "Mover"}]})");
+  EXPECT_EQ(LoadError(), "(loaded without error)");
+  EXPECT_EQ(LoadError(), "(loaded without error)");
+
+  Write("templates/mover.json", R"({"name": "M", "components": [{"type": "Mover", "speed": "x"}]})");
+  EXPECT_EQ(LoadError(), File("templates/mover.json") + ": /components/0/speed: expected a number");
+  Write("templates/mover.json", R"({"name": "M", "components": [{"type": "Mover"}]})");
+  EXPECT_EQ(LoadError(), "(loaded without error)");
+
+  // The same bytes under another name, and the same files with a type the content uses gone.
+  std::filesystem::rename(root / "templates/mover.json", root / "templates/other.json");
+  EXPECT_EQ(LoadError(), "(loaded without error)");
+  engine::TypeRegistry fewer;
+  fewer.Add<Tuning>();
+  types = fewer;
+  EXPECT_EQ(LoadError(),
+            File("templates/other.json") + ": /components/0/type: unknown component type \"Mover\"");
+}
+
 TEST_F(ContentLibraryTest, ABadDocumentLeavesNothingBehind) {
   auto library = engine::ContentLibrary::Load(root, types);
   EXPECT_THROW(
