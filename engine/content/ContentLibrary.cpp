@@ -136,6 +136,7 @@ class JsonTemplate : public Template {
       : library_(library), file_(std::move(file)), document_(std::move(document)) {}
 
   SceneObject& Build(Scene& scene, SceneObject* parent) const override;
+  Asset* FindRootAsset(const TypeInfo& component, std::string_view field) const override;
 
   const std::string& file() const { return file_; }
   const json& document() const { return document_; }
@@ -688,6 +689,43 @@ struct ContentLibrary::Impl {
 
 SceneObject& JsonTemplate::Build(Scene& scene, SceneObject* parent) const {
   return library_.BuildTemplate(*this, scene, parent);
+}
+
+Asset* JsonTemplate::FindRootAsset(const TypeInfo& component, std::string_view field) const {
+  // The content was checked at load: the first matching component is the one GetComponent
+  // finds on a built copy. An instance of another template takes its overrides first.
+  const auto matches = [&](const json& typeName) {
+    if (!typeName.is_string()) return false;
+    const TypeInfo* type = library_.types.Find(typeName.get<std::string>());
+    return type && type->IsA(component);
+  };
+  const auto assetAt = [&](const json& object) -> Asset* {
+    const auto it = object.find(field);
+    if (it == object.end() || !it->is_string()) return nullptr;
+    return library_.FindAsset(it->get<std::string>());
+  };
+  const json& root = document_;
+  if (!root.is_object()) return nullptr;
+  if (const auto instance = root.find("template"); instance != root.end()) {
+    if (const auto overrides = root.find("overrides");
+        overrides != root.end() && overrides->is_object()) {
+      for (const auto& [key, fields] : overrides->items())
+        if (key.find('/') == std::string::npos && matches(json(key)) && fields.is_object() &&
+            fields.contains(field))
+          return assetAt(fields);
+    }
+    const Asset* nested = instance->is_string() ? library_.FindAsset(instance->get<std::string>())
+                                                : nullptr;
+    const auto* source = dynamic_cast<const JsonTemplate*>(nested);
+    return source && source != this ? source->FindRootAsset(component, field) : nullptr;
+  }
+  if (const auto components = root.find("components");
+      components != root.end() && components->is_array()) {
+    for (const json& entry : *components)
+      if (entry.is_object() && entry.contains("type") && matches(entry["type"]))
+        return assetAt(entry);
+  }
+  return nullptr;
 }
 
 ContentLibrary::ContentLibrary() = default;
