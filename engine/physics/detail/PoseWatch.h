@@ -34,6 +34,10 @@ struct Pose {
 class PoseWatch {
  public:
   bool Changed(const SceneObject& object, const SceneObject* stop) const;
+  // Changed for a watch up to the root whose chain above the object is known to be as
+  // recorded: another watch recorded in the same pass, from a child of the same parent,
+  // has just been found unchanged. Only the object's own link is compared.
+  bool OwnLinkChanged(const SceneObject& object) const;
   // Records the chain as it is and returns its composed pose: the world pose with a null
   // `stop`, else the pose in stop's local frame (positions in its local units, before its
   // own scale).
