@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -115,13 +116,19 @@ class JsonPath {
   JsonPath operator/(std::string_view key) const { return JsonPath(this, key, 0); }
   JsonPath operator/(size_t index) const { return JsonPath(this, {}, index); }
   std::string Text() const {
-    if (!parent_) return {};
-    std::string text = parent_->Text();
-    text += '/';
-    if (key_.data()) {
-      text += key_;
-    } else {
-      text += std::to_string(index_);
+    // Parts from the root down, into one string of the right size.
+    size_t length = 0;
+    char digits[24];
+    for (const JsonPath* p = this; p->parent_; p = p->parent_) {
+      length += 1 + (p->key_.data() ? p->key_.size() : p->IndexText(digits).size());
+    }
+    std::string text(length, '/');
+    size_t end = length;
+    for (const JsonPath* p = this; p->parent_; p = p->parent_) {
+      const std::string_view part = p->key_.data() ? p->key_ : p->IndexText(digits);
+      end -= part.size();
+      text.replace(end, part.size(), part);
+      --end;  // the slash before it
     }
     return text;
   }
@@ -129,6 +136,10 @@ class JsonPath {
  private:
   JsonPath(const JsonPath* parent, std::string_view key, size_t index)
       : parent_(parent), key_(key), index_(index) {}
+  std::string_view IndexText(char (&digits)[24]) const {
+    const char* end = std::to_chars(digits, digits + sizeof digits, index_).ptr;
+    return {digits, static_cast<size_t>(end - digits)};
+  }
   const JsonPath* parent_ = nullptr;
   std::string_view key_;  // null for an array index
   size_t index_ = 0;
