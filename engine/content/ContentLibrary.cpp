@@ -147,21 +147,33 @@ class JsonPath {
 
 // What the start-up check of a library depends on: every file's name and bytes and the
 // types and file loaders it was loaded with. Tools that load the same content many times
-// in one process (the level checker, the benchmarks) check it once.
+// in one process (the level checker, the benchmarks) check it once. The fingerprint that
+// lasts across runs names the types; the one for this process also tells apart two types
+// of one name (the program's build, part of the lasting key, does that across runs).
 class ContentFingerprint {
  public:
   void Add(std::string_view bytes) {
-    Mix(std::hash<std::string_view>{}(bytes));
-    Mix(bytes.size());
+    Mix(lasting_, std::hash<std::string_view>{}(bytes));
+    Mix(lasting_, bytes.size());
   }
-  void Add(const void* pointer) { Mix(reinterpret_cast<uintptr_t>(pointer)); }
-  uint64_t value() const { return value_; }
+  void AddType(std::string_view name, const TypeInfo* type) {
+    Add(name);
+    Mix(identity_, reinterpret_cast<uintptr_t>(type));
+  }
+  // For this process only.
+  uint64_t value() const {
+    uint64_t value = lasting_;
+    Mix(value, identity_);
+    return value;
+  }
+  uint64_t lasting() const { return lasting_; }
 
  private:
-  void Mix(uint64_t part) {
-    value_ ^= part + 0x9e3779b97f4a7c15ull + (value_ << 6) + (value_ >> 2);
+  static void Mix(uint64_t& value, uint64_t part) {
+    value ^= part + 0x9e3779b97f4a7c15ull + (value << 6) + (value >> 2);
   }
-  uint64_t value_ = 0;
+  uint64_t lasting_ = 0;
+  uint64_t identity_ = 0;
 };
 
 std::mutex checkedMutex;
@@ -203,6 +215,7 @@ struct ContentLibrary::Impl {
   std::vector<const JsonTemplate*> buildingTemplates;    // to catch templates that nest themselves
   size_t objectDepth = 0;                                // of the object being built
   std::vector<std::string> sceneNames;                   // build order
+  ContentCheckMemory* memory = nullptr;                  // checked content across runs
 
   explicit Impl(const TypeRegistry& registry) : types(registry) {}
 
@@ -693,8 +706,7 @@ struct ContentLibrary::Impl {
 
     ContentFingerprint fingerprint;
     for (const auto& [name, type] : types.types()) {
-      fingerprint.Add(name);
-      fingerprint.Add(type);
+      fingerprint.AddType(name, type);
     }
     std::vector<std::pair<Asset*, json>> jsonAssets;
     for (const std::string& relative : files) {
@@ -704,7 +716,7 @@ struct ContentLibrary::Impl {
       const bool isTemplate = relative.rfind("templates/", 0) == 0;
       fingerprint.Add(relative);
       if (const TypeRegistry::FileLoader* loader = types.FindFileLoader(extension)) {
-        fingerprint.Add(loader->type);
+        fingerprint.AddType(loader->type->name, loader->type);
         // Files read by their loaders; JSON files are taken in as they are read below.
         if (extension != ".json") fingerprint.Add(ReadFile(root / relative));
       }
@@ -773,6 +785,11 @@ struct ContentLibrary::Impl {
       const std::lock_guard lock(checkedMutex);
       if (CheckedContent().count(fingerprint.value())) return;
     }
+    if (memory && memory->Knows(fingerprint.lasting())) {
+      const std::lock_guard lock(checkedMutex);
+      CheckedContent().insert(fingerprint.value());
+      return;
+    }
     Engine scratchEngine;
     for (const auto& [path, asset] : assets) {
       if (const auto* templ = dynamic_cast<const JsonTemplate*>(asset.get())) {
@@ -784,6 +801,7 @@ struct ContentLibrary::Impl {
       Scene scratch(scratchEngine, name, -1);
       BuildSceneDocument(document, sceneFiles[name], scratch);
     }
+    if (memory) memory->Remember(fingerprint.lasting());
     const std::lock_guard lock(checkedMutex);
     CheckedContent().insert(fingerprint.value());
   }
@@ -834,11 +852,13 @@ ContentLibrary::ContentLibrary() = default;
 ContentLibrary::~ContentLibrary() = default;
 
 std::unique_ptr<ContentLibrary> ContentLibrary::Load(const std::filesystem::path& root,
-                                                     const TypeRegistry& types) {
+                                                     const TypeRegistry& types,
+                                                     ContentCheckMemory* memory) {
   std::unique_ptr<ContentLibrary> library(new ContentLibrary());
   library->root_ = root;
   library->impl_ = std::make_unique<Impl>(types);
   library->impl_->root = root;
+  library->impl_->memory = memory;
   library->impl_->Load();
   library->sceneNames_ = library->impl_->sceneNames;
   return library;
