@@ -8,10 +8,11 @@
 #include <system_error>
 #include <vector>
 
+#include <unistd.h>
+
 #ifndef __EMSCRIPTEN__
 #include <elf.h>
 #include <link.h>
-#include <unistd.h>
 #endif
 
 namespace engine {
