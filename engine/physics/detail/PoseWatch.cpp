@@ -18,15 +18,6 @@ bool PoseWatch::Changed(const SceneObject& object, const SceneObject* stop) cons
   return i != count_;
 }
 
-bool PoseWatch::OwnLinkChanged(const SceneObject& object) const {
-  if (!recorded_ || count_ < 2) return true;
-  const Link& own = inline_[0];
-  const Transform& t = object.transform();
-  return own.object != &object || inline_[1].object != object.parent() ||
-         !SameBits(own.position, t.localPosition()) || !SameBits(own.rotation, t.localRotation()) ||
-         !SameBits(own.scale, t.localScale());
-}
-
 Pose PoseWatch::Record(const SceneObject& object, const SceneObject* stop) {
   count_ = 0;
   more_.clear();  // keeps its capacity: no allocation while the depth stays the same

@@ -503,7 +503,7 @@ void World3D::Step(float step) {
     const SceneObject* parent = subject.parent();
     const bool changed = parent && parent == unchangedParent &&
                                  entry.watch.depth() == unchangedDepth
-                             ? entry.watch.OwnLinkChanged(subject)
+                             ? entry.watch.OwnLinkChanged(subject, subject.transform(), parent)
                              : entry.watch.Changed(subject, nullptr);
     if (changed) {
       unchangedParent = nullptr;
