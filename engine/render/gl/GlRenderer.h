@@ -51,8 +51,12 @@ class GlRenderer {
   // Frees every GL object; the renderer can be initialised again afterwards.
   void Release();
 
-  // Frees what was uploaded for a dynamic mesh that is gone.
+  // Frees what was uploaded for a dynamic mesh that is gone, or a merged mesh emptied.
   void Forget(const DynamicMesh* mesh);
+  void Forget(const MergedMesh* mesh);
+  // Writes a merged mesh's arrays into its buffers (grown when they do not fit).
+  void UploadMerged(const MergedMesh* mesh, std::span<const MergedVertex> vertices,
+                    std::span<const uint32_t> indices);
 
   // Draws a frame into the default framebuffer. The scene goes there directly at a scale
   // of 1 without multisampling; otherwise it is drawn into the renderer's own buffers at
@@ -146,6 +150,7 @@ class GlRenderer {
   GpuMesh primitives_[kPrimitiveTypeCount];
   std::unordered_map<const Mesh*, AssetMesh> assetMeshes_;
   std::unordered_map<const DynamicMesh*, DynamicEntry> dynamicMeshes_;
+  std::unordered_map<const MergedMesh*, GpuMesh> mergedMeshes_;
   std::unordered_map<const Image*, TextureEntry> textures_;
   std::vector<const Image*> evicted_;
   uint64_t frame_ = 0;
