@@ -18,6 +18,14 @@ namespace {
 constexpr uint64_t kTextureIdleFrames = 120;
 constexpr uint64_t kEvictionInterval = 60;
 
+// Offscreen buffers are sized to the scene rounded up to this many pixels per axis, so
+// small changes of scale reuse them.
+constexpr int kTargetStep = 64;
+
+glm::ivec2 RoundUp(glm::ivec2 size, int step) {
+  return (size + (step - 1)) / step * step;
+}
+
 const void* ByteOffset(size_t bytes) {
   return reinterpret_cast<const void*>(bytes);
 }
@@ -614,8 +622,11 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
                                       glm::ivec2(1), window);
   // Straight into the window when nothing needs stretching or resolving: no copy at all.
   const bool direct = scene == window && samples <= 1;
-  if (!direct && !EnsureTargets(window, samples)) {
-    log.Error("Render target of {} x {} pixels cannot be made", window.x, window.y);
+  if (direct) {
+    // Back at full scale: the offscreen buffers go until a lower scale is tried again.
+    if (frameFramebuffer_) ReleaseTargets();
+  } else if (!EnsureTargets(glm::min(RoundUp(scene, kTargetStep), window), samples)) {
+    log.Error("Render target of {} x {} pixels cannot be made", scene.x, scene.y);
     return;
   }
   const bool multisampled = !direct && msaaFramebuffer_ != 0;

@@ -167,9 +167,10 @@ class GlRenderer {
   std::vector<uint32_t> stagedIndices_;
   std::vector<glm::vec3> stagedNormals_;
 
-  // The scene at a reduced scale: colour and depth the size of the window, of which the
-  // frame uses the lower-left part, so a change of scale re-creates nothing. Multisampled
-  // scenes are drawn into the multisampled pair and resolved into the first.
+  // The scene at a reduced scale: colour and depth about the scene's size, of which the
+  // frame uses the lower-left part; made when a lower scale is first drawn and freed when
+  // the scene is back at full scale. Multisampled scenes are drawn into the multisampled
+  // pair and resolved into the first.
   glm::ivec2 targetSize_{0, 0};
   int targetSamples_ = 0;
   GLuint frameFramebuffer_ = 0;
