@@ -58,6 +58,8 @@ class MeshRenderer : public Component {
   // with their neighbours. stillId_ names the current still spell (0 while moving).
   glm::mat4 lastModel_{0.0f};
   glm::vec4 lastColor_{-1.0f};
+  const void* lastLook_[2] = {nullptr, nullptr};  // mesh and material
+  uint64_t lastShape_ = 0;                        // the mesh's version, or the primitive
   uint32_t stillFrames_ = 0;
   uint64_t stillId_ = 0;
   glm::vec4 colorOverride_{1.0f};

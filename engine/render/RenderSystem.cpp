@@ -477,9 +477,14 @@ void RenderSystem::AddMeshDraws() {
   for (MeshRenderer* r : meshRenderers_) {
     const glm::mat4 model = r->transform().localToWorld();
     const glm::vec4 color = r->color();
-    if (model != r->lastModel_ || color != r->lastColor_) {
+    const uint64_t shape = r->mesh ? r->mesh->version() : static_cast<uint64_t>(r->primitive);
+    if (model != r->lastModel_ || color != r->lastColor_ || r->lastLook_[0] != r->mesh ||
+        r->lastLook_[1] != r->material || r->lastShape_ != shape) {
       r->lastModel_ = model;
       r->lastColor_ = color;
+      r->lastLook_[0] = r->mesh;
+      r->lastLook_[1] = r->material;
+      r->lastShape_ = shape;
       r->stillFrames_ = 0;
       r->stillId_ = 0;
     } else if (r->stillFrames_ < kStillFrames && ++r->stillFrames_ == kStillFrames) {
