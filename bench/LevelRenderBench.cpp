@@ -84,8 +84,9 @@ struct Run {
 int main(int argc, char** argv) {
   Settings settings;
   if (!Parse(argc, argv, settings)) {
-    std::fprintf(stderr, "usage: level_render_bench [--level N] [--scale S (0: dynamic)] "
-                         "[--seconds T] [--screenshot FILE]\n");
+    std::fprintf(stderr,
+                 "usage: level_render_bench [--level N] [--scale S (0: dynamic)] "
+                 "[--seconds T] [--screenshot FILE]\n");
     return 2;
   }
   const engine::Program program = fallline::GameProgram();
@@ -151,12 +152,12 @@ int main(int argc, char** argv) {
   const auto n = static_cast<double>(times.size());
   const double processor = (ProcessorMs() - processorStart) / n;
   std::sort(times.begin(), times.end());
-  std::printf("level %d, scale %s, %zu frames: frame ms median %.2f, p90 %.2f, p99 %.2f, max %.2f;"
-              " processor ms per frame %.2f; per frame %.1f draw calls, %.0f triangles, %.0f scene pixels, %.1f shadows, mean scale %.3f\n",
-              settings.level, settings.scale > 0.0f ? std::to_string(settings.scale).c_str()
-                                                    : "dynamic",
-              times.size(), Percentile(times, 0.5), Percentile(times, 0.9),
-              Percentile(times, 0.99), times.back(), processor, drawCalls / n, triangles / n, pixels / n, shadows / n,
-              scales / n);
+  std::printf(
+      "level %d, scale %s, %zu frames: frame ms median %.2f, p90 %.2f, p99 %.2f, max %.2f;"
+      " processor ms per frame %.2f; per frame %.1f draw calls, %.0f triangles, %.0f scene pixels, "
+      "%.1f shadows, mean scale %.3f\n",
+      settings.level, settings.scale > 0.0f ? std::to_string(settings.scale).c_str() : "dynamic",
+      times.size(), Percentile(times, 0.5), Percentile(times, 0.9), Percentile(times, 0.99),
+      times.back(), processor, drawCalls / n, triangles / n, pixels / n, shadows / n, scales / n);
   return 0;
 }

@@ -496,9 +496,10 @@ void RenderSystem::AddMeshDraws() {
     const Material* material = r->material;
     const bool opaque = !material || material->blend != BlendMode::Transparent;
     const bool seen = !hidden(sphere);
+    const bool merged = r->stillId_ != 0 && opaque && !(material && material->texture) &&
+                        sphere.radius <= kCellSize;
 
-    if (r->stillId_ != 0 && opaque && !(material && material->texture) &&
-        sphere.radius <= kCellSize) {
+    if (merged) {
       // Into its cell's merged mesh, drawn when any member is in view.
       const glm::ivec3 cell(glm::floor(sphere.center / kCellSize));
       const bool lit = material ? material->lit : true;
@@ -537,10 +538,7 @@ void RenderSystem::AddMeshDraws() {
       }
       receivers_.push_back(receiver);
     }
-    if (r->stillId_ != 0 && opaque && !(material && material->texture) &&
-        sphere.radius <= kCellSize) {
-      continue;  // drawn with its cell
-    }
+    if (merged) continue;  // drawn with its cell
     d.model = model;
     d.color = color;
     d.source = r->mesh ? MeshSource::Asset : MeshSource::Primitive;
@@ -570,8 +568,8 @@ void RenderSystem::AddMeshDraws() {
 
   // Pixels per world unit at view depth 1, up the screen.
   const glm::mat4& m = f.viewProjection;
-  const float focal = 0.5f * static_cast<float>(f.size.y) *
-                      glm::length(glm::vec3(m[0][1], m[1][1], m[2][1]));
+  const float focal =
+      0.5f * static_cast<float>(f.size.y) * glm::length(glm::vec3(m[0][1], m[1][1], m[2][1]));
   for (auto& owned : batches_) {
     Batch& batch = *owned;
     if (batch.members.empty()) {
