@@ -24,7 +24,6 @@ namespace engine {
 
 using detail::FrameData;
 using detail::MergedMesh;
-using detail::MergedVertex;
 using detail::MeshDraw;
 using detail::MeshSource;
 using detail::SpriteBatch;
