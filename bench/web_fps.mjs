@@ -24,7 +24,7 @@ try {
   const report = async () => JSON.parse(await page.evaluate(() =>
     typeof Module !== 'undefined' && Module.calledRun ? UTF8ToString(Module._fallline_web_report()) : 'null'));
   const started = Date.now();
-  await page.goto(url + 'fallline.html?autopilot');
+  await page.goto(url + 'fallline.html?autopilot' + (process.env.Q || ''));
   while (!((await report())?.frames > 0)) await new Promise((done) => setTimeout(done, 20));
   const firstFrame = Date.now() - started;
   while ((await report())?.game?.state !== 'Normal') await new Promise((done) => setTimeout(done, 100));

@@ -24,17 +24,51 @@
   };
   Module.onAbort = (what) => say('Fall Line stopped: ' + what);
 
-  if (!document.createElement('canvas').getContext('webgl2')) {
+  // The canvas's WebGL2 context is made now, while the program downloads (a first context
+  // takes a while to start), and the program draws with it (the attributes are those
+  // BrowserPlatform asks for).
+  const gl = canvas.getContext('webgl2', {
+    alpha: false, depth: true, stencil: false, antialias: false,
+    powerPreference: 'high-performance',
+  });
+  if (gl) {
+    Module.preinitializedWebGLContext = gl;
+  } else {
     Module.noInitialRun = true;
     say('Fall Line needs WebGL2, which this browser does not offer. ' +
         'Try a current browser, or turn hardware acceleration on.');
   }
 
+  // The sound's Web Audio context is made now too, for the same reason; the program's
+  // OpenAL takes it when it opens its device.
+  const WebAudioContext = window.AudioContext || window.webkitAudioContext;
+  if (WebAudioContext && !stopped) {
+    let early = null;
+    try {
+      early = new WebAudioContext();
+    } catch {
+      early = null;
+    }
+    if (early) {
+      window.AudioContext = function (options) {
+        if (early && options === undefined) {
+          const context = early;
+          early = null;
+          return context;
+        }
+        return new WebAudioContext(options);
+      };
+    }
+  }
+
   // --- Screen -------------------------------------------------------------------------
   // The game is portrait: on a wide screen it keeps a 9:16 column in the middle. The canvas
-  // has the device's pixels, up to a long side of kMaxPixels.
+  // has the device's pixels up to a long side of kMaxPixels (the game's 720 x 1280 screen;
+  // ?max-side=N changes it), and the browser stretches it over the rest: the scene costs
+  // its pixels, and a phone at a pixel ratio of 3 would pay 4.3 times as many for little
+  // to see.
   const kPortrait = 9 / 16;
-  const kMaxPixels = 2560;
+  const kMaxPixels = Math.max(Number(new URLSearchParams(location.search).get('max-side')) || 1280, 16);
   function fit() {
     const box = stage.getBoundingClientRect();
     const style = getComputedStyle(stage);
@@ -161,4 +195,5 @@
   Module.arguments = ['--content', '/content', '--save', '/save/progress.db'];
   if (query.has('autopilot')) Module.arguments.push('--autopilot');
   if (query.get('seed')) Module.arguments.push('--seed', query.get('seed'));
+  if (query.get('render-scale')) Module.arguments.push('--render-scale', query.get('render-scale'));
 })();
