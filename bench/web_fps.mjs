@@ -33,7 +33,9 @@ try {
   await new Promise((done) => setTimeout(done, 10000));
   const after = await report();
   const fps = (after.frames - before.frames) / ((Date.now() - t) / 1000);
-  console.log(`${width} x ${height} at pixel ratio ${ratio}: first frame ${firstFrame} ms after navigation, ${fps.toFixed(1)} fps riding`);
+  const canvas = await page.evaluate(() => `${Module.canvas.width} x ${Module.canvas.height}`);
+  console.log(`${width} x ${height} at pixel ratio ${ratio}: first frame ${firstFrame} ms after navigation, ` +
+              `${fps.toFixed(1)} fps riding, canvas ${canvas} at the end`);
 } finally {
   await browser.close();
   server.close();

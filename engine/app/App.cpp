@@ -170,6 +170,17 @@ void RunInBrowser(std::unique_ptr<Run> owned, const ProgramOptions& options,
   const std::optional<double> stopSeconds = options.seconds;
   run->platform->RunFrames(
       [run, stopFrame, stopSeconds, frames = uint64_t{0}](FrameInput& frame) mutable {
+        // After the first frame is on the screen (the page shows a frame when its
+        // callback returns).
+        if (frames == 1) {
+          try {
+            run->content->CheckBuilds();
+          } catch (const ContentError& error) {
+            // The page shows the program's "fallline:" lines in place of the game.
+            std::cerr << "fallline: " << error.what() << std::endl;
+            return false;
+          }
+        }
         if (run->script) run->script->ReadFrame(frame);
         run->engine->Tick(frame);
         ++frames;
@@ -234,7 +245,13 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
   for (const ModuleSetup& setup : program.modules) setup(engine, run.types);
 
   const fs::path contentRoot = options.content.empty() ? BundledContent(program) : options.content;
-  run.content = ContentLibrary::Load(contentRoot, run.types);
+  // The page shows its first frame before the content's build check, which then runs
+  // before the second (RunInBrowser).
+  ContentLibrary::BuildCheck buildCheck = ContentLibrary::BuildCheck::AtLoad;
+#if defined(__EMSCRIPTEN__)
+  if (run.platform->presents()) buildCheck = ContentLibrary::BuildCheck::Later;
+#endif
+  run.content = ContentLibrary::Load(contentRoot, run.types, buildCheck);
   engine.SetSceneSource(run.content.get());
 
   const std::vector<std::string> scenes = run.content->SceneNames();

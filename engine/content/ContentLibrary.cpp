@@ -618,9 +618,9 @@ struct ContentLibrary::Impl {
       sceneNames.push_back(name);
       sceneFiles[name] = DisplayName(relative);
     }
+  }
 
-    // Build every template and scene once into a scratch scene: a content error surfaces
-    // now, at start-up, and never half-way through play.
+  void CheckBuilds() {
     Engine scratchEngine;
     for (const auto& [path, asset] : assets) {
       if (const auto* templ = dynamic_cast<const JsonTemplate*>(asset.get())) {
@@ -642,13 +642,19 @@ SceneObject& JsonTemplate::Build(Scene& scene, SceneObject* parent) const {
 ContentLibrary::ContentLibrary() = default;
 ContentLibrary::~ContentLibrary() = default;
 
+void ContentLibrary::CheckBuilds() {
+  impl_->CheckBuilds();
+}
+
 std::unique_ptr<ContentLibrary> ContentLibrary::Load(const std::filesystem::path& root,
-                                                     const TypeRegistry& types) {
+                                                     const TypeRegistry& types,
+                                                     BuildCheck buildCheck) {
   std::unique_ptr<ContentLibrary> library(new ContentLibrary());
   library->root_ = root;
   library->impl_ = std::make_unique<Impl>(types);
   library->impl_->root = root;
   library->impl_->Load();
+  if (buildCheck == BuildCheck::AtLoad) library->impl_->CheckBuilds();
   library->sceneNames_ = library->impl_->sceneNames;
   return library;
 }

@@ -36,9 +36,17 @@ class ContentError : public std::runtime_error {
 // type on it). Loading checks everything; nothing is half-loaded.
 class ContentLibrary : public SceneSource {
  public:
+  // When the check that builds every template and scene once runs: at load, or when the
+  // program calls CheckBuilds (the browser shows its first frame first).
+  enum class BuildCheck { AtLoad, Later };
+
   // Loads and checks every scene, template and asset; throws ContentError.
   static std::unique_ptr<ContentLibrary> Load(const std::filesystem::path& root,
-                                              const TypeRegistry& types);
+                                              const TypeRegistry& types,
+                                              BuildCheck buildCheck = BuildCheck::AtLoad);
+  // Builds every template and scene once into a scratch scene, so that a content error in
+  // one surfaces now and never half-way through play; throws ContentError.
+  void CheckBuilds();
   ~ContentLibrary() override;
 
   const std::filesystem::path& root() const { return root_; }

@@ -68,6 +68,9 @@
   // its pixels, and a phone at a pixel ratio of 3 would pay 4.3 times as many for little
   // to see.
   const kPortrait = 9 / 16;
+  // The share of those pixels per axis the canvas has now (frame pacing, below).
+  const kShares = [1, 0.85, 0.7];
+  let share = 0;
   const kMaxPixels = Math.max(Number(new URLSearchParams(location.search).get('max-side')) || 1280, 16);
   function fit() {
     const box = stage.getBoundingClientRect();
@@ -77,7 +80,8 @@
     if (width / height > kPortrait) width = height * kPortrait;
     width = Math.max(1, Math.floor(width));
     height = Math.max(1, Math.floor(height));
-    const ratio = Math.min(window.devicePixelRatio || 1, kMaxPixels / Math.max(width, height));
+    const ratio = Math.min(window.devicePixelRatio || 1, kMaxPixels / Math.max(width, height)) *
+                  kShares[share];
     canvas.style.width = width + 'px';
     canvas.style.height = height + 'px';
     canvas.width = Math.max(1, Math.round(width * ratio));
@@ -91,6 +95,49 @@
   watchPixelRatio();
   window.addEventListener('resize', fit);
   if (screen.orientation) screen.orientation.addEventListener('change', fit);
+
+  // --- Frame pacing -------------------------------------------------------------------
+  // Where the device cannot draw the frames at the canvas's size (a software renderer, a
+  // slow phone), the canvas drops to a smaller share of its pixels, a step at a time, and
+  // goes back up when frames are quick again; a step up that brings slow frames back waits
+  // twice as long before the next try. The size changes only while no finger is down, so
+  // no drag sees the screen change under it. ?dynamic=0 keeps the full size.
+  const kWindow = 500;              // milliseconds of frames averaged for each decision
+  const kSlowFrame = 1000 / 40;      // milliseconds
+  const kQuickFrame = 1000 / 56;
+  let lastFrame = 0, frames = 0, frameTime = 0;
+  let settle = 2;                    // windows left out after a change (and at the start)
+  let upWait = 4, upIn = 0, lastStepUp = false;
+  function pace(now) {
+    requestAnimationFrame(pace);
+    if (document.hidden) { lastFrame = 0; return; }
+    if (lastFrame) { frameTime += now - lastFrame; ++frames; }
+    lastFrame = now;
+    if (frameTime < kWindow) return;
+    const average = frameTime / frames;
+    frames = 0;
+    frameTime = 0;
+    if (settle > 0) { --settle; return; }
+    if (upIn > 0) --upIn;
+    if (pointers.size) return;
+    if (average > kSlowFrame && share < kShares.length - 1) {
+      if (lastStepUp) upWait *= 2;  // the step up brought the slow frames back
+      ++share;
+      upIn = upWait;
+      lastStepUp = false;
+    } else if (average < kQuickFrame && share > 0 && upIn === 0) {
+      --share;
+      lastStepUp = true;
+    } else {
+      if (average <= kSlowFrame) lastStepUp = false;
+      return;
+    }
+    settle = 1;
+    fit();
+  }
+  function startPacing() {
+    if (new URLSearchParams(location.search).get('dynamic') !== '0') requestAnimationFrame(pace);
+  }
 
   // --- Touches ------------------------------------------------------------------------
   // Browser pointer ids become the program's: the mouse is 0, fingers the lowest free id
@@ -187,6 +234,7 @@
   });
   Module.onRuntimeInitialized = () => {
     runtimeStarted = true;
+    startPacing();
     if (!stopped) message.hidden = true;
   };
 
