@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/app/CheckedContentFile.h"
 #include "engine/app/Options.h"
 #include "engine/app/Presentation.h"
 #include "engine/app/RunReport.h"
@@ -245,13 +246,19 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
   for (const ModuleSetup& setup : program.modules) setup(engine, run.types);
 
   const fs::path contentRoot = options.content.empty() ? BundledContent(program) : options.content;
-  // The page shows its first frame before the content's build check, which then runs
-  // before the second (RunInBrowser).
-  ContentLibrary::BuildCheck buildCheck = ContentLibrary::BuildCheck::AtLoad;
+  CheckedContentFile checked;
 #if defined(__EMSCRIPTEN__)
-  if (run.platform->presents()) buildCheck = ContentLibrary::BuildCheck::Later;
+  // The page shows its first frame before the content's build check, which then runs
+  // before the second (RunInBrowser), with no memory of checks: the page keeps no cache.
+  if (run.platform->presents()) {
+    run.content =
+        ContentLibrary::Load(contentRoot, run.types, nullptr, ContentLibrary::BuildCheck::Later);
+  } else {
+    run.content = ContentLibrary::Load(contentRoot, run.types, &checked);
+  }
+#else
+  run.content = ContentLibrary::Load(contentRoot, run.types, &checked);
 #endif
-  run.content = ContentLibrary::Load(contentRoot, run.types, buildCheck);
   engine.SetSceneSource(run.content.get());
 
   const std::vector<std::string> scenes = run.content->SceneNames();

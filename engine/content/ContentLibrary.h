@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -34,18 +35,31 @@ class ContentError : public std::runtime_error {
 // by content path, objects by path from the root of the file that holds the reference
 // ("Rider/Board"), components by their object's path (the first component of the field's
 // type on it). Loading checks everything; nothing is half-loaded.
+// Remembers which content has passed the start-up check, by a fingerprint of every file's
+// name and bytes and of the types it was loaded with, so that the same content need not be
+// built once more to be checked. The library remembers it for the process by itself.
+class ContentCheckMemory {
+ public:
+  virtual ~ContentCheckMemory() = default;
+  virtual bool Knows(uint64_t fingerprint) = 0;
+  virtual void Remember(uint64_t fingerprint) = 0;
+};
+
 class ContentLibrary : public SceneSource {
  public:
   // When the check that builds every template and scene once runs: at load, or when the
   // program calls CheckBuilds (the browser shows its first frame first).
   enum class BuildCheck { AtLoad, Later };
 
-  // Loads and checks every scene, template and asset; throws ContentError.
+  // Loads and checks every scene, template and asset; throws ContentError. Content that
+  // `memory` (or this process) knows as checked is loaded without building it again.
   static std::unique_ptr<ContentLibrary> Load(const std::filesystem::path& root,
                                               const TypeRegistry& types,
+                                              ContentCheckMemory* memory = nullptr,
                                               BuildCheck buildCheck = BuildCheck::AtLoad);
-  // Builds every template and scene once into a scratch scene, so that a content error in
-  // one surfaces now and never half-way through play; throws ContentError.
+  // Builds every template and scene once into a scratch scene (unless `memory` or this
+  // process knows the content as checked), so that a content error in one surfaces now and
+  // never half-way through play; throws ContentError. `memory` must still be alive.
   void CheckBuilds();
   ~ContentLibrary() override;
 
