@@ -103,8 +103,8 @@
   // twice as long before the next try. The size changes only while no finger is down, so
   // no drag sees the screen change under it. ?dynamic=0 keeps the full size.
   const kWindow = 500;              // milliseconds of frames averaged for each decision
-  const kSlowFrame = 1000 / 40;      // milliseconds
-  const kQuickFrame = 1000 / 56;
+  const kSlowFrame = 1000 / 30;      // milliseconds
+  const kQuickFrame = 1000 / 50;
   let lastFrame = 0, frames = 0, frameTime = 0;
   let settle = 2;                    // windows left out after a change (and at the start)
   let upWait = 4, upIn = 0, lastStepUp = false;
