@@ -18,6 +18,14 @@ namespace {
 constexpr uint64_t kTextureIdleFrames = 120;
 constexpr uint64_t kEvictionInterval = 60;
 
+// Offscreen buffers are sized to the scene rounded up to this many pixels per axis, so
+// small changes of scale reuse them.
+constexpr int kTargetStep = 64;
+
+glm::ivec2 RoundUp(glm::ivec2 size, int step) {
+  return (size + (step - 1)) / step * step;
+}
+
 const void* ByteOffset(size_t bytes) {
   return reinterpret_cast<const void*>(bytes);
 }
@@ -32,6 +40,19 @@ void SetMeshAttributes() {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
                         ByteOffset(offsetof(GpuVertex, uv)));
+}
+
+// Merged meshes: position, normal and colour (at the colour's own location; no uv).
+void SetMergedAttributes() {
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MergedVertex),
+                        ByteOffset(offsetof(MergedVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MergedVertex),
+                        ByteOffset(offsetof(MergedVertex, normal)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(MergedVertex),
+                        ByteOffset(offsetof(MergedVertex, color)));
 }
 
 void SetQuadAttributes() {
@@ -172,6 +193,8 @@ void GlRenderer::Release() {
   assetMeshes_.clear();
   for (auto& [mesh, entry] : dynamicMeshes_) ReleaseMesh(entry.gpu);
   dynamicMeshes_.clear();
+  for (auto& [mesh, gpu] : mergedMeshes_) ReleaseMesh(gpu);
+  mergedMeshes_.clear();
   for (auto& [image, entry] : textures_) glDeleteTextures(1, &entry.id);
   textures_.clear();
   if (white_) glDeleteTextures(1, &white_);
@@ -192,6 +215,34 @@ void GlRenderer::Forget(const DynamicMesh* mesh) {
   if (it == dynamicMeshes_.end()) return;
   ReleaseMesh(it->second.gpu);
   dynamicMeshes_.erase(it);
+}
+
+void GlRenderer::Forget(const MergedMesh* mesh) {
+  auto it = mergedMeshes_.find(mesh);
+  if (it == mergedMeshes_.end()) return;
+  ReleaseMesh(it->second);
+  mergedMeshes_.erase(it);
+}
+
+void GlRenderer::UploadMerged(const MergedMesh* mesh, std::span<const MergedVertex> vertices,
+                              std::span<const uint32_t> indices) {
+  GpuMesh& gpu = mergedMeshes_[mesh];
+  if (!gpu.vao) {
+    glGenVertexArrays(1, &gpu.vao);
+    glGenBuffers(1, &gpu.vertexBuffer);
+    glGenBuffers(1, &gpu.indexBuffer);
+    glBindVertexArray(gpu.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
+    SetMergedAttributes();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
+  }
+  glBindVertexArray(gpu.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
+  WriteBuffer(GL_ARRAY_BUFFER, gpu.vertexCapacity, vertices.size_bytes(), vertices.data(), true);
+  WriteBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexCapacity, indices.size_bytes(), indices.data(),
+              true);
+  gpu.indexCount = static_cast<GLsizei>(indices.size());
+  glBindVertexArray(0);
 }
 
 void GlRenderer::ReleaseMesh(GpuMesh& gpu) {
@@ -259,6 +310,10 @@ const GpuMesh* GlRenderer::Resolve(const MeshDraw& draw, Log& log) {
         }
       }
       return entry.valid ? &entry.gpu : nullptr;
+    }
+    case MeshSource::Merged: {
+      auto it = mergedMeshes_.find(draw.merged);
+      return it == mergedMeshes_.end() ? nullptr : &it->second;
     }
     case MeshSource::Dynamic: {
       const DynamicMesh& mesh = *draw.dynamic;
@@ -485,7 +540,11 @@ void GlRenderer::DrawMeshes(const std::vector<MeshDraw>& draws, Log& log,
     glUniform1i(m.doubleSided, cull ? 0 : 1);
     glUniformMatrix4fv(m.model, 1, GL_FALSE, glm::value_ptr(draw.model));
     glUniformMatrix3fv(m.normalMatrix, 1, GL_FALSE, glm::value_ptr(draw.normalMatrix));
-    glUniform4fv(m.color, 1, glm::value_ptr(draw.color));
+    if (draw.texture) {
+      glUniform4fv(m.color, 1, glm::value_ptr(draw.color));
+    } else if (draw.source != MeshSource::Merged) {
+      glVertexAttrib4fv(3, glm::value_ptr(draw.color));  // the whole mesh's colour
+    }
     glUniform1i(m.lit, draw.lit ? 1 : 0);
     if (draw.texture) {
       const GLuint texture = TextureFor(draw.texture, true);
@@ -590,8 +649,11 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
                                       glm::ivec2(1), window);
   // Straight into the window when nothing needs stretching or resolving: no copy at all.
   const bool direct = scene == window && samples <= 1;
-  if (!direct && !EnsureTargets(window, samples)) {
-    log.Error("Render target of {} x {} pixels cannot be made", window.x, window.y);
+  if (direct) {
+    // Back at full scale: the offscreen buffers go until a lower scale is tried again.
+    if (frameFramebuffer_) ReleaseTargets();
+  } else if (!EnsureTargets(glm::min(RoundUp(scene, kTargetStep), window), samples)) {
+    log.Error("Render target of {} x {} pixels cannot be made", scene.x, scene.y);
     return;
   }
   const bool multisampled = !direct && msaaFramebuffer_ != 0;
