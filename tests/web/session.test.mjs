@@ -156,16 +156,23 @@ test('a session in the browser: menu, level, crash, finish, next, reload', async
     assert.deepEqual(menu.store, {}, 'a fresh browser has no progress');
     const page_ = await page.evaluate(() => {
       const canvas = document.getElementById('canvas');
+      const box = canvas.getBoundingClientRect();
       return {
+        cssWidth: box.width,
+        cssHeight: box.height,
         width: canvas.width,
         height: canvas.height,
         touchAction: getComputedStyle(canvas).touchAction,
         bodyTouchAction: getComputedStyle(document.body).touchAction,
       };
     });
+    // The canvas covers the phone's screen with no more pixels than the game's 720 x 1280
+    // screen has on its long side: the browser stretches it over the 3x pixels.
     assert.deepEqual(page_, {
-      width: 390 * 3,
-      height: 844 * 3,
+      cssWidth: 390,
+      cssHeight: 844,
+      width: Math.round(390 * 1280 / 844),
+      height: 1280,
       touchAction: 'none',
       bodyTouchAction: 'none',
     });
