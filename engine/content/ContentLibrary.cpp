@@ -217,6 +217,7 @@ struct ContentLibrary::Impl {
   std::vector<std::string> sceneNames;                   // build order
   uint64_t digest = 0xcbf29ce484222325ULL;               // FNV-1a of the JSON files read
   ContentCheckMemory* memory = nullptr;                  // checked content across runs
+  ContentFingerprint fingerprint;                        // of what Load read
 
   explicit Impl(const TypeRegistry& registry) : types(registry) {}
 
@@ -719,7 +720,7 @@ struct ContentLibrary::Impl {
     }
     std::sort(files.begin(), files.end());
 
-    ContentFingerprint fingerprint;
+    fingerprint = {};
     for (const auto& [name, type] : types.types()) {
       fingerprint.AddType(name, type);
     }
@@ -793,9 +794,11 @@ struct ContentLibrary::Impl {
       sceneNames.push_back(name);
       sceneFiles[name] = DisplayName(relative);
     }
+  }
 
-    // Build every template and scene once into a scratch scene: a content error surfaces
-    // now, at start-up, and never half-way through play.
+  // Build every template and scene once into a scratch scene: a content error surfaces
+  // now, at start-up, and never half-way through play.
+  void CheckBuilds() {
     {
       const std::lock_guard lock(checkedMutex);
       if (CheckedContent().count(fingerprint.value())) return;
@@ -866,15 +869,21 @@ Asset* JsonTemplate::FindRootAsset(const TypeInfo& component, std::string_view f
 ContentLibrary::ContentLibrary() = default;
 ContentLibrary::~ContentLibrary() = default;
 
+void ContentLibrary::CheckBuilds() {
+  impl_->CheckBuilds();
+}
+
 std::unique_ptr<ContentLibrary> ContentLibrary::Load(const std::filesystem::path& root,
                                                      const TypeRegistry& types,
-                                                     ContentCheckMemory* memory) {
+                                                     ContentCheckMemory* memory,
+                                                     BuildCheck buildCheck) {
   std::unique_ptr<ContentLibrary> library(new ContentLibrary());
   library->root_ = root;
   library->impl_ = std::make_unique<Impl>(types);
   library->impl_->root = root;
   library->impl_->memory = memory;
   library->impl_->Load();
+  if (buildCheck == BuildCheck::AtLoad) library->impl_->CheckBuilds();
   library->sceneNames_ = library->impl_->sceneNames;
   library->identity_ = fmt::format("{:016x}", library->impl_->digest);
   return library;

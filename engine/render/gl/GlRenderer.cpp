@@ -355,9 +355,34 @@ GLuint GlRenderer::TextureFor(const Image* image, bool repeat) {
   if (!entry.id) glGenTextures(1, &entry.id);
   glBindTexture(GL_TEXTURE_2D, entry.id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const bool resized = entry.width != image->width || entry.height != image->height ||
+                       entry.channels != image->channels;
+#if defined(__EMSCRIPTEN__)
+  // WebGL has no texture swizzle: a coverage mask goes up as white luminance with the
+  // coverage for alpha.
+  const void* pixels = image->pixels.data();
+  GLenum format = GL_RGBA;
+  GLint internalFormat = GL_RGBA8;
+  if (mask) {
+    stagedMask_.resize(image->pixels.size() * 2);
+    for (size_t i = 0; i < image->pixels.size(); ++i) {
+      stagedMask_[2 * i] = 255;
+      stagedMask_[2 * i + 1] = image->pixels[i];
+    }
+    pixels = stagedMask_.data();
+    format = GL_LUMINANCE_ALPHA;
+    internalFormat = GL_LUMINANCE_ALPHA;
+  }
+  if (resized) {
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, image->width, image->height, 0, format,
+                 GL_UNSIGNED_BYTE, pixels);
+  } else {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image->width, image->height, format, GL_UNSIGNED_BYTE,
+                    pixels);
+  }
+#else
   const GLenum format = mask ? GL_RED : GL_RGBA;
-  if (entry.width == image->width && entry.height == image->height &&
-      entry.channels == image->channels) {
+  if (!resized) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image->width, image->height, format, GL_UNSIGNED_BYTE,
                     image->pixels.data());
   } else {
@@ -371,6 +396,7 @@ GLuint GlRenderer::TextureFor(const Image* image, bool repeat) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, swizzle[2]);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, swizzle[3]);
   }
+#endif
   const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);

@@ -153,6 +153,7 @@ class GlRenderer {
   std::unordered_map<const MergedMesh*, GpuMesh> mergedMeshes_;
   std::unordered_map<const Image*, TextureEntry> textures_;
   std::vector<const Image*> evicted_;
+  std::vector<uint8_t> stagedMask_;  // a coverage mask as luminance and alpha (WebGL)
   uint64_t frame_ = 0;
 
   // The quad stream: one buffer rewritten each frame, indices for as many quads as seen.
