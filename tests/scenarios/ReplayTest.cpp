@@ -16,6 +16,7 @@
 #include "engine/store/Store.h"
 #include "game/GameProgram.h"
 #include "game/core/data/BestRun.h"
+#include "tests/scenarios/TestCourses.h"
 
 namespace {
 
@@ -48,11 +49,12 @@ class ReplayTest : public testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
     program = fallline::GameProgram();
+    content = scenario_test::CopyContentWithTestCourses(dir);
   }
   void TearDown() override { fs::remove_all(dir); }
 
   Result Run(std::vector<std::string> args) {
-    args.insert(args.begin(), "--headless");
+    args.insert(args.begin(), {"--headless", "--content", content.string()});
     Result result;
     std::ostringstream out, err;
     result.status = engine::RunProgram(args, program, out, err);
@@ -66,6 +68,7 @@ class ReplayTest : public testing::Test {
   }
 
   fs::path dir;
+  fs::path content;  // the game's, with the test courses as levels 1 and 2
   engine::Program program;
 };
 
