@@ -236,6 +236,7 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
   const fs::path contentRoot = options.content.empty() ? BundledContent(program) : options.content;
   run.content = ContentLibrary::Load(contentRoot, run.types);
   engine.SetSceneSource(run.content.get());
+  run.presentation->UseContent(*run.content);
 
   const std::vector<std::string> scenes = run.content->SceneNames();
   if (scenes.empty()) {

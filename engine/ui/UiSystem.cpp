@@ -21,8 +21,6 @@ namespace engine {
 
 namespace {
 
-constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
 template <typename T>
 void AddOnce(std::vector<T*>& list, T* item) {
   if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
@@ -102,15 +100,11 @@ void UiSystem::Unregister(WorldText& text) {
 }
 
 const Font* UiSystem::defaultFont() {
-  if (!defaultFont_ && !triedDefaultFont_) {
-    triedDefaultFont_ = true;
-    try {
-      ownFont_ = Font::LoadFile(kDefaultFontPath);
-      defaultFont_ = ownFont_.get();
-    } catch (const std::exception& error) {
-      engine_.log().Warning("UI: no default font ({}); labels without a font stay blank",
-                            error.what());
-    }
+  if (!defaultFont_ && !warnedNoFont_) {
+    warnedNoFont_ = true;
+    engine_.log().Warning("UI: no default font (the content has no {}); labels without a font "
+                          "stay blank",
+                          kDefaultFontAsset);
   }
   return defaultFont_;
 }

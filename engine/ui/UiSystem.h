@@ -37,6 +37,10 @@ class WorldText;
 // The lists and the images they point at stay valid until the next render.
 class UiSystem : public System {
  public:
+  // The content path of the font labels use when they name none; shipped in content/ so
+  // that the program reads no system folder.
+  static constexpr const char* kDefaultFontAsset = "fonts/DejaVuSans.ttf";
+
   explicit UiSystem(Engine& engine);
   ~UiSystem() override;
 
@@ -61,8 +65,8 @@ class UiSystem : public System {
   // a click.
   float dragThreshold = 10.0f;
 
-  // Labels without a font of their own use this one: by default DejaVu Sans from the
-  // system's fonts, loaded on first use (null, with a warning, when it is missing).
+  // Labels without a font of their own use this one: the content's kDefaultFontAsset, set
+  // once the content is loaded (null, with one warning, when there is none).
   const Font* defaultFont();
   void SetDefaultFont(const Font* font) { defaultFont_ = font; }
 
@@ -109,9 +113,8 @@ class UiSystem : public System {
   std::vector<Press> presses_;
   DrawList screenList_;
   DrawList worldList_;
-  std::unique_ptr<Font> ownFont_;
   const Font* defaultFont_ = nullptr;
-  bool triedDefaultFont_ = false;
+  bool warnedNoFont_ = false;
 };
 
 }  // namespace engine

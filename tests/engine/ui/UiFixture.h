@@ -21,7 +21,7 @@
 
 namespace ui_testing {
 
-inline constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline constexpr const char* kFontFile = FALLLINE_SOURCE_DIR "/content/fonts/DejaVuSans.ttf";
 inline constexpr float kFrame = 1.0f / 60.0f;
 
 // The font every test measures with, loaded once.
