@@ -8,6 +8,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/platform/DeviceControls.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Font.h"
@@ -234,6 +235,7 @@ bool UiSystem::DeliverInput(const InputEvent& event) {
     case InputType::Click:
       return DeliverClick(event);
     case InputType::PointerDown: {
+      if (!DeviceControls::IsDevicePointer(event.id)) focus_ = {};
       RefreshLayout();
       SceneObject* hit = RaycastLaidOut(event.position);
       Component* down = hit ? FindHandler(hit, kPointerDownBit | kPointerClickBit) : nullptr;
@@ -289,7 +291,9 @@ bool UiSystem::DeliverInput(const InputEvent& event) {
       }
       return true;
     }
-    default:  // keys and gamepads are not the toolkit's
+    case InputType::KeyDown:
+      return DeliverKey(event);
+    default:  // key releases and raw gamepad events are not the toolkit's
       return false;
   }
 }
@@ -334,10 +338,12 @@ void UiSystem::Render() {
   }
   for (WorldText* text : worldTexts_)
     if (text->isActiveAndEnabled()) text->Draw(worldList_);
+  DrawFocus();
 }
 
 void UiSystem::OnSceneUnloading(Scene& /*scene*/) {
   presses_.clear();
+  focus_ = {};
   screenList_.Clear();
   worldList_.Clear();
 }

@@ -14,6 +14,7 @@
 
 namespace engine {
 
+class Button;
 class Canvas;
 class Component;
 class Engine;
@@ -48,7 +49,16 @@ class UiSystem : public System {
   // `event.target` (a scene path) when it is active and interactable, and logs a warning
   // otherwise. Returns true when the UI took the event: the pointer went down on a raycast
   // target, or the pointer id is one the UI holds.
+  //
+  // Keys reach the buttons a pointer could press now (on screen, interactable, not covered,
+  // not a whole-screen backdrop): Down or Tab moves a focus to the next of them (top to
+  // bottom, then left to right), Up to the one before, and Return or Space clicks the
+  // focused one; Escape clicks the topmost showing button marked `cancel`. A key that did
+  // nothing here is not taken. A mouse or finger going down ends the focus.
   bool DeliverInput(const InputEvent& event) override;
+
+  // The focused button's object, or null.
+  SceneObject* focused() const;
   void AdvanceTimers(float scaledStep, float unscaledStep) override;
   void Render() override;
   void OnSceneUnloading(Scene& scene) override;
@@ -102,6 +112,12 @@ class UiSystem : public System {
   // Sends the up to the handlers of a press that ends.
   void Release(const Press& press, const InputEvent& event);
   bool DeliverClick(const InputEvent& event);
+  bool DeliverKey(const InputEvent& event);
+  // Whether a pointer going down at the button's middle would press it, with that middle.
+  bool Reachable(const Element& element, const Button& button, glm::vec2& middle) const;
+  // The reachable buttons in focus order, into focusOrder_.
+  void CollectReachable();
+  void DrawFocus();
   Press* FindPress(int id);
 
   Engine& engine_;
@@ -111,6 +127,12 @@ class UiSystem : public System {
   std::vector<WorldText*> worldTexts_;
   std::vector<Element> elements_;
   std::vector<Press> presses_;
+  Ref<Component> focus_;  // the focused Button
+  struct Reach {
+    Button* button;
+    glm::vec2 middle;
+  };
+  std::vector<Reach> focusOrder_;  // reused
   DrawList screenList_;
   DrawList worldList_;
   const Font* defaultFont_ = nullptr;
