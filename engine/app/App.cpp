@@ -13,6 +13,7 @@
 #include "engine/app/Presentation.h"
 #include "engine/app/RunReport.h"
 #include "engine/app/ScriptedInput.h"
+#include "engine/app/Settings.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/FrameRecording.h"
@@ -89,9 +90,11 @@ struct Run {
 
 // A desktop window unless the run is headless or no display can be had; headless runs
 // get an offscreen context when they are to leave a picture.
-std::unique_ptr<Platform> OpenPlatform(const ProgramOptions& options, std::ostream& err) {
+std::unique_ptr<Platform> OpenPlatform(const ProgramOptions& options, const Store& store,
+                                       std::ostream& err) {
 #if defined(__EMSCRIPTEN__)
   // The page is the window: a browser run without one has nothing to fall back to.
+  (void)store;
   if (!options.headless) {
     (void)err;
     std::string problem;
@@ -103,8 +106,12 @@ std::unique_ptr<Platform> OpenPlatform(const ProgramOptions& options, std::ostre
   return std::make_unique<HeadlessPlatform>(options.fps);
 #else
   if (!options.headless) {
+    // Where the player left the window last time, if anywhere.
+    WindowOptions window;
+    window.placement = Settings::StoredWindow(store);
+    window.fullscreen = store.GetInt(Settings::kFullscreen) != 0;
     std::string problem;
-    if (std::unique_ptr<SdlPlatform> desktop = SdlPlatform::Open({}, &problem)) return desktop;
+    if (std::unique_ptr<SdlPlatform> desktop = SdlPlatform::Open(window, &problem)) return desktop;
     err << "No display (" << problem << "): running headless" << std::endl;
   }
   std::unique_ptr<RenderContext> offscreen;
@@ -138,7 +145,10 @@ void RunFrames(Run& run, const ProgramOptions& options) {
     if (!live && screenshot && last) engine.SetRendering(true);
     engine.Tick(frame);
     // The player may not come back: what was written so far goes to the disk now.
-    if (frame.focus == FocusChange::Lost && engine.store()) engine.store()->Flush();
+    if (frame.focus == FocusChange::Lost && engine.store()) {
+      if (Settings* settings = Settings::Of(engine)) settings->RememberWindow();
+      engine.store()->Flush();
+    }
     if (last) return false;
     return !(live && options.seconds && engine.time().unscaledTime() >= *options.seconds);
   });
@@ -214,7 +224,7 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
   engine.SetStore(run.store.get());
 
   engine.AddSystem<ReportSections>(engine);
-  run.platform = OpenPlatform(options, err);
+  run.platform = OpenPlatform(options, *run.store, err);
   if (options.renderScale) {
     DisplaySettings display = run.platform->display();
     display.renderScale = *options.renderScale;
@@ -230,6 +240,10 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
     run.platform = std::make_unique<HeadlessPlatform>(options.fps);
   }
   engine.SetScreenSize(run.platform->drawableSize());
+  // After the UI: a key the UI takes (Space on a focused button) is not a setting's.
+  Settings& settings = engine.AddSystem<Settings>(engine, run.platform.get());
+  if (options.renderScale) settings.HoldRenderScale();
+  settings.Apply();
   Presentation::RegisterTypes(run.types);
   for (const ModuleSetup& setup : program.modules) setup(engine, run.types);
 
@@ -280,6 +294,7 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
   }
 #endif
   RunFrames(run, options);
+  settings.RememberWindow();
   if (!options.screenshot.empty() && !run.presentation->SaveScreenshot(options.screenshot))
     throw std::runtime_error(fmt::format("--screenshot: {}", run.presentation->problem()));
 

@@ -13,6 +13,7 @@ void AudioSource::Describe(TypeBuilder<AudioSource>& t) {
       .Field("pitch", &AudioSource::pitch_)
       .Field("loop", &AudioSource::loop_)
       .Field("playOnStart", &AudioSource::playOnStart)
+      .Field("music", &AudioSource::music)
       .Operation("Play", &AudioSource::Play)
       .Operation("Stop", &AudioSource::Stop)
       .Operation("SetVolume", &AudioSource::SetVolume)
@@ -41,7 +42,7 @@ void AudioSource::SetLoop(bool loop) {
 void AudioSource::Play() {
   if (!system_ || !isActiveAndEnabled() || !clip_) return;
   system_->Stop(main_);
-  main_ = system_->Play(*clip_, volume_, pitch_, loop_);
+  main_ = system_->Play(*clip_, volume_, pitch_, loop_, group());
 }
 
 void AudioSource::Stop() {
@@ -55,7 +56,7 @@ void AudioSource::PlayOneShot(const AudioClip& clip, float volumeScale) {
   if (!system_ || !isActiveAndEnabled()) return;
   std::erase_if(oneShots_, [this](const OneShot& s) { return !system_->IsPlaying(s.voice); });
   const float scale = std::max(volumeScale, 0.0f);
-  oneShots_.push_back({system_->Play(clip, volume_ * scale, pitch_, false), scale});
+  oneShots_.push_back({system_->Play(clip, volume_ * scale, pitch_, false, group()), scale});
 }
 
 bool AudioSource::isPlaying() const {

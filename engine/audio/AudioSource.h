@@ -18,6 +18,7 @@ class AudioClip;
 //   loop         bool false  Play repeats the clip until stopped
 //   playOnStart  bool false  plays the clip each time the source is enabled (a source
 //                            switched off and on again starts its clip anew)
+//   music        bool false  follows the music volume rather than the effects volume
 // Disabling or destroying the source stops everything it plays.
 class AudioSource : public Component {
   FALLLINE_COMPONENT(AudioSource)
@@ -33,6 +34,8 @@ class AudioSource : public Component {
   bool loop() const { return loop_; }
   void SetLoop(bool loop);
   bool playOnStart = false;
+  bool music = false;
+  AudioGroup group() const { return music ? AudioGroup::Music : AudioGroup::Effects; }
 
   // Starts the clip from its beginning, replacing what Play played before. Nothing happens
   // while the source is disabled or on an inactive object.

@@ -112,7 +112,8 @@ const AudioSystem::Voice* AudioSystem::Find(VoiceHandle voice) const {
   return const_cast<AudioSystem*>(this)->Find(voice);
 }
 
-VoiceHandle AudioSystem::Play(const AudioClip& clip, float gain, float pitch, bool loop) {
+VoiceHandle AudioSystem::Play(const AudioClip& clip, float gain, float pitch, bool loop,
+                              AudioGroup group) {
   uint32_t slot = 0;
   bool found = false;
   for (uint32_t i = 0; i < voices_.size() && !found; ++i) {
@@ -135,6 +136,7 @@ VoiceHandle AudioSystem::Play(const AudioClip& clip, float gain, float pitch, bo
   Voice& v = voices_[slot];
   v.playing = true;
   v.loop = loop;
+  v.group = group;
   v.clip = &clip;
   v.gain = ClampGain(gain);
   v.pitch = ClampPitch(pitch);
@@ -145,7 +147,7 @@ VoiceHandle AudioSystem::Play(const AudioClip& clip, float gain, float pitch, bo
     const ALuint source = device_->sources[slot];
     alSourcei(source, AL_BUFFER, static_cast<ALint>(device_->BufferOf(clip)));
     alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-    alSourcef(source, AL_GAIN, v.gain);
+    alSourcef(source, AL_GAIN, v.gain * groupVolume(v.group));
     alSourcef(source, AL_PITCH, v.pitch);
     alSourcePlay(source);
   }
@@ -184,7 +186,23 @@ void AudioSystem::SetGain(VoiceHandle voice, float gain) {
   v->gain = ClampGain(gain);
   if (device_) {
     device_->MakeCurrent();
-    alSourcef(device_->sources[voice.slot], AL_GAIN, v->gain);
+    alSourcef(device_->sources[voice.slot], AL_GAIN, v->gain * groupVolume(v->group));
+  }
+}
+
+float AudioSystem::EffectiveGain(VoiceHandle voice) const {
+  const Voice* v = Find(voice);
+  return v ? v->gain * groupVolume(v->group) : 0.0f;
+}
+
+void AudioSystem::SetGroupVolume(AudioGroup group, float volume) {
+  groupVolumes_[static_cast<size_t>(group)] = ClampGain(volume);
+  if (!device_) return;
+  device_->MakeCurrent();
+  for (size_t slot = 0; slot < voices_.size(); ++slot) {
+    const Voice& v = voices_[slot];
+    if (v.playing && v.group == group)
+      alSourcef(device_->sources[slot], AL_GAIN, v.gain * groupVolume(group));
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -25,6 +26,9 @@ struct AudioSettings {
   int loopbackRate = 44100;  // frames per second of the loopback output (stereo, 16-bit)
   int voices = 32;           // sounds that can play at once
 };
+
+// Which volume setting a sound follows besides the master volume.
+enum class AudioGroup : uint8_t { Effects, Music };
 
 // Names one playing sound. Stays safe after the sound ends or its voice is taken for
 // another: it then reads as not playing and calls through it do nothing.
@@ -55,7 +59,8 @@ class AudioSystem : public System {
   // Starts a clip on a free voice. `gain` scales the clip's level (1 leaves it as it is);
   // `pitch` scales speed and tone alike. When every voice is busy the oldest sound that
   // does not loop gives up its voice (the oldest loop when all loop).
-  VoiceHandle Play(const AudioClip& clip, float gain, float pitch, bool loop);
+  VoiceHandle Play(const AudioClip& clip, float gain, float pitch, bool loop,
+                   AudioGroup group = AudioGroup::Effects);
   void Stop(VoiceHandle voice);
   bool IsPlaying(VoiceHandle voice) const;
   // Seconds into the clip at pitch 1; 0 when not playing.
@@ -67,6 +72,12 @@ class AudioSystem : public System {
   // Scales every sound (0 silences the game).
   void SetMasterVolume(float volume);
   float masterVolume() const { return masterVolume_; }
+  // Scales every sound of the group, those playing too (1 leaves them as they are).
+  void SetGroupVolume(AudioGroup group, float volume);
+  float groupVolume(AudioGroup group) const { return groupVolumes_[static_cast<size_t>(group)]; }
+  // The level a voice reaches the mix at, before the master volume: its gain times its
+  // group's volume. 0 when it is not playing.
+  float EffectiveGain(VoiceHandle voice) const;
 
   int playingCount() const;
 
@@ -84,6 +95,7 @@ class AudioSystem : public System {
     uint32_t generation = 1;
     bool playing = false;
     bool loop = false;
+    AudioGroup group = AudioGroup::Effects;
     const AudioClip* clip = nullptr;
     float gain = 1.0f;
     float pitch = 1.0f;
@@ -99,6 +111,7 @@ class AudioSystem : public System {
   std::vector<Voice> voices_;
   uint64_t startCount_ = 0;
   float masterVolume_ = 1.0f;
+  std::array<float, 2> groupVolumes_{1.0f, 1.0f};  // by AudioGroup
 };
 
 }  // namespace engine

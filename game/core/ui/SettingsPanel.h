@@ -26,7 +26,8 @@ class SettingsPanel : public engine::Component {
   void Close();  // also answers an open question with "keep"
   void AskToEraseProgress();
   void CancelErase();
-  // Deletes every stored key and reloads the menu; does nothing unless the question is up.
+  // Deletes every stored key but the settings' and reloads the menu; does nothing unless
+  // the question is up.
   void EraseProgress();
 
   bool isOpen() const { return panel && panel->activeSelf(); }
