@@ -335,7 +335,7 @@ TEST_F(ProgramTest, ModulesGetScriptedInputAndFillTheReportSections) {
   const std::string script = Write("script.json", R"({"events": [
       {"t": 0, "type": "down", "id": 0, "x": 360, "y": 900},
       {"t": 0.05, "type": "drag", "id": 0, "x": 420.5, "y": 900},
-      {"t": 0.05, "type": "keydown", "key": "Right"},
+      {"t": 0.05, "type": "keydown", "key": "Up"},
       {"t": 0.05, "type": "up", "id": 0},
       {"t": 0.1, "type": "click", "target": "Screen/Buttons/Next"},
       {"t": 99, "type": "down", "id": 1, "x": 0, "y": 0}]})")
