@@ -284,6 +284,10 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
 
   // Set last, once nothing on the command line can be refused any more.
   for (const auto& [key, value] : options.storeValues) run.store->SetInt(key, value);
+  if (!options.storeValues.empty()) {
+    settings.Reload();
+    settings.Apply();
+  }
   engine.LoadSceneNow(firstScene);
   if (options.autopilot) program.autopilot(engine);
 

@@ -39,7 +39,11 @@ float RenderScale(float scale) {
 }  // namespace
 
 Settings::Settings(Engine& engine, Platform* platform) : engine_(engine), platform_(platform) {
-  const Store* store = engine.store();
+  Reload();
+}
+
+void Settings::Reload() {
+  const Store* store = engine_.store();
   masterVolume_ = Volume(FromPercent(store, kMasterVolume, 1.0f));
   musicVolume_ = Volume(FromPercent(store, kMusicVolume, 1.0f));
   effectsVolume_ = Volume(FromPercent(store, kEffectsVolume, 1.0f));

@@ -45,6 +45,9 @@ class Settings : public System {
   // null (no display to change). Nothing is applied until Apply.
   Settings(Engine& engine, Platform* platform);
 
+  // Reads them from the store again (after values were set in it from outside).
+  void Reload();
+
   // The system in `engine`, or null.
   static Settings* Of(const Engine& engine);
 

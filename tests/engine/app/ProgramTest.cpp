@@ -102,6 +102,8 @@ TEST_F(ProgramTest, BadScriptsNameTheFileAndThePlace) {
        ": /events/0/key: expected the name of a key"},
       {R"({"events": [{"t": 0, "type": "keyup", "key": "A", "id": 0}]})",
        ": /events/0/id: a keyup event has no field \"id\""},
+      {R"({"events": [{"t": 0, "type": "key", "key": "A", "hold": -1}]})",
+       ": /events/0/hold: expected a number of seconds from 0 to 3600"},
       {"{\"events\": [\n  {\"t\": 1e309, \"type\": \"up\", \"id\": 0}]}",
        ":2:9: expected a number within the range of a double, got 1e309"},
       {R"({"events": [{"t": 0, "type": "down", "id": 0, "x": 1e39, "y": 2}]})",

@@ -1,0 +1,124 @@
+// Playing with the keyboard only, through the real content: keys reach the rider as the
+// drag a finger makes, a key taps the race going, Escape pauses, and the settings panel's
+// rows keep what they set.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/app/App.h"
+#include "game/GameProgram.h"
+
+namespace {
+
+class KeyboardPlayTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "fallline-keys-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    program = fallline::GameProgram();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  nlohmann::json Run(const std::string& seconds, const std::string& events,
+                     std::vector<std::string> extra = {}) {
+    const std::filesystem::path script = dir / "script.json";
+    std::ofstream(script) << R"({"events": [)" << events << "]}";
+    std::vector<std::string> args = {
+        "--headless", "--seconds", seconds,   "--save",       (dir / "progress.db").string(),
+        "--report",   "-",         "--input", script.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(engine::RunProgram(args, program, out, err), 0) << err.str();
+    return nlohmann::json::parse(out.str());
+  }
+
+  std::filesystem::path dir;
+  engine::Program program;
+};
+
+const std::vector<std::string> kLevel1 = {"--scene", "Test Level", "--store", "currentlevel=0"};
+
+std::string Key(double t, const std::string& key, double hold = 0.1) {
+  return R"({"t": )" + std::to_string(t) + R"(, "type": "key", "key": ")" + key +
+         R"(", "hold": )" + std::to_string(hold) + "}";
+}
+
+TEST_F(KeyboardPlayTest, KeysTurnTheBoardAsAFingerDraggingTheSameDistance) {
+  // The content's sensitivity is 0.35 degrees a pixel; keys drag 260 pixels a second.
+  const std::string start = Key(2.0, "Space");
+  struct Case {
+    const char* what;
+    std::string steer;
+    std::vector<std::string> store;
+    float angle;
+  };
+  const std::string finger =
+      R"({"t": 2.5, "type": "down", "id": 0, "x": 360, "y": 640},
+         {"t": 2.6, "type": "drag", "id": 0, "x": 438, "y": 640},
+         {"t": 2.7, "type": "up", "id": 0})";
+  const Case cases[] = {
+      {"a finger 78 pixels to the right", finger, {}, -27.3f},
+      {"Right for 0.3 s", Key(2.5, "Right", 0.3), {}, -27.3f},
+      {"D for 0.3 s", Key(2.5, "D", 0.3), {}, -27.3f},
+      {"Left for 0.3 s", Key(2.5, "Left", 0.3), {}, 27.3f},
+      {"A for 0.1 s", Key(2.5, "A", 0.1), {}, 9.1f},
+      {"Right then Left", Key(2.5, "Right", 0.3) + "," + Key(2.9, "Left", 0.1), {}, -18.2f},
+      {"held past the board's limit", Key(2.5, "Left", 1.0), {}, 70.0f},
+      {"Right with sensitivity 2", Key(2.5, "Right", 0.3), {"--store", "settings.sensitivity=200"},
+       -54.6f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir / "progress.db");
+    std::vector<std::string> extra = kLevel1;
+    extra.insert(extra.end(), c.store.begin(), c.store.end());
+    const nlohmann::json report = Run("3.5", start + "," + c.steer, extra);
+    // The tap through the keyboard started the race.
+    EXPECT_EQ(report["game"]["state"], "Normal");
+    EXPECT_NEAR(report["game"]["rider"]["angle"].get<float>(), c.angle, 0.01f);
+  }
+}
+
+TEST_F(KeyboardPlayTest, WithoutATapTheRaceWaitsAndEscapePausesAndResumes) {
+  nlohmann::json report = Run("3", "", kLevel1);
+  EXPECT_EQ(report["game"]["state"], "None");  // the start screen waits
+
+  report = Run("3", Key(2.0, "Return") + "," + Key(2.5, "Escape"), kLevel1);
+  EXPECT_EQ(report["timeScale"], 0.0);  // paused
+  report = Run("3", Key(2.0, "Return") + "," + Key(2.4, "Escape") + "," + Key(2.7, "Escape"),
+               kLevel1);
+  EXPECT_EQ(report["timeScale"], 1.0);  // resumed from the pause menu
+}
+
+TEST_F(KeyboardPlayTest, TheSettingsPanelsRowsKeepWhatTheySetThroughAnErase) {
+  const std::string rows = "UI/Settings/Overlay/Card/Rows/";
+  auto click = [](double t, const std::string& target) {
+    return R"({"t": )" + std::to_string(t) + R"(, "type": "click", "target": ")" + target + "\"}";
+  };
+  // Opened by a click, then walked with the keys: Down twice reaches the first row's "+".
+  nlohmann::json report =
+      Run("3", click(0.5, "UI/Settings/Open") + "," + click(1.0, rows + "Master Volume/Decrease") +
+                   "," + click(1.1, rows + "Master Volume/Decrease") + "," +
+                   click(1.2, rows + "Sensitivity/Increase") + "," + Key(1.5, "Down") + "," +
+                   Key(1.6, "Down") + "," + Key(1.7, "Space") + "," + Key(2.0, "M"),
+          {"--store", "level0completed=1"});
+  EXPECT_EQ(report["store"]["settings.mastervolume"], 90);
+  EXPECT_EQ(report["store"]["settings.sensitivity"], 125);
+  EXPECT_EQ(report["store"]["settings.muted"], 1);
+
+  // The next run erases the progress: the settings stay.
+  report = Run("6", click(2, "UI/Settings/Open") + "," + click(3, rows + "Reset Progress") + "," +
+                        click(4, "UI/Settings/Overlay/Confirm/Card/Erase"));
+  EXPECT_EQ(report["store"], nlohmann::json({{"settings.mastervolume", 90},
+                                             {"settings.muted", 1},
+                                             {"settings.sensitivity", 125}}));
+}
+
+}  // namespace
