@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 
 #include "engine/app/Settings.h"
 #include "engine/core/Engine.h"
+#include "engine/store/Store.h"
 
 namespace Kestrel::Core::UI {
 
@@ -41,11 +43,19 @@ float StepRenderScale(float scale, int direction) {
 
 }  // namespace
 
+bool SettingRow::IsEngineSetting() const {
+  return std::find(kSettings.begin(), kSettings.end(), setting) != kSettings.end();
+}
+
+std::string SettingRow::StoreKey() const {
+  std::string key = "settings.";
+  for (const char c : setting)
+    key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
+}
+
 std::string SettingRow::CheckContent() const {
-  if (std::find(kSettings.begin(), kSettings.end(), setting) == kSettings.end())
-    return fmt::format("SettingRow: unknown setting \"{}\" (expected one of MasterVolume, "
-                       "MusicVolume, EffectsVolume, Mute, Fullscreen, Sensitivity, RenderScale)",
-                       setting);
+  if (setting.empty()) return "SettingRow needs setting";
   return value ? "" : "SettingRow needs value";
 }
 
@@ -57,6 +67,11 @@ void SettingRow::Decrease() {
 }
 
 void SettingRow::Step(int direction) {
+  if (!IsEngineSetting()) {  // a switch of the game's own, kept in the store
+    if (engine::Store* store = engine().store()) store->SetInt(StoreKey(), Current() > 0.0f ? 0 : 1);
+    Show();
+    return;
+  }
   engine::Settings* settings = engine::Settings::Of(engine());
   if (!settings) return;
   if (setting == "MasterVolume") {
@@ -80,6 +95,10 @@ void SettingRow::Step(int direction) {
 }
 
 float SettingRow::Current() const {
+  if (!IsEngineSetting()) {
+    const engine::Store* store = engine().store();
+    return store && store->GetInt(StoreKey()) != 0 ? 1.0f : 0.0f;
+  }
   const engine::Settings* settings = engine::Settings::Of(engine());
   if (!settings) return 0.0f;
   if (setting == "MasterVolume") return settings->masterVolume();
@@ -93,9 +112,10 @@ float SettingRow::Current() const {
 }
 
 std::string SettingRow::ValueText() const {
-  if (!engine::Settings::Of(engine())) return "-";
   const float current = Current();
-  if (setting == "Mute" || setting == "Fullscreen") return current > 0.0f ? "On" : "Off";
+  if (!IsEngineSetting() || setting == "Mute" || setting == "Fullscreen")
+    return current > 0.0f ? "On" : "Off";
+  if (!engine::Settings::Of(engine())) return "-";
   if (setting == "Sensitivity") return fmt::format("{:.2f}x", current);
   if (setting == "RenderScale" && current <= 0.0f) return "Auto";
   return fmt::format("{}%", std::lround(current * 100.0f));

@@ -12,7 +12,9 @@ namespace Kestrel::Core::UI {
 // steps it with its row's buttons. `setting` names it: "MasterVolume", "MusicVolume",
 // "EffectsVolume" (steps of 10 %), "Mute", "Fullscreen" (either button toggles),
 // "Sensitivity" (a multiplier, steps of 0.25 from 0.25 to 3) or "RenderScale" (Auto, then
-// 100 % down to 50 %). A new setting is a new row in the content and a case here.
+// 100 % down to 50 %). Any other name is an on/off switch of the game's own, kept in the
+// store as 0 or 1 under "settings." and the name in lower case ("Ghost": settings.ghost),
+// off until switched on: a new switch is only a new row in the content.
 class SettingRow : public engine::Component {
   FALLLINE_COMPONENT(SettingRow)
 
@@ -40,6 +42,8 @@ class SettingRow : public engine::Component {
 
  private:
   void Step(int direction);
+  bool IsEngineSetting() const;
+  std::string StoreKey() const;
   void Show();
   float Current() const;
 
