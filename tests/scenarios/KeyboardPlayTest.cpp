@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "engine/app/App.h"
@@ -84,6 +85,28 @@ TEST_F(KeyboardPlayTest, KeysTurnTheBoardAsAFingerDraggingTheSameDistance) {
     EXPECT_EQ(report["game"]["state"], "Normal");
     EXPECT_NEAR(report["game"]["rider"]["angle"].get<float>(), c.angle, 0.01f);
   }
+}
+
+TEST_F(KeyboardPlayTest, ARecordingKeepsTheKeysAndReplaysTheSameRide) {
+  const std::string recording = (dir / "ride.frames").string();
+  std::vector<std::string> extra = kLevel1;
+  extra.insert(extra.end(), {"--record", recording});
+  nlohmann::json recorded =
+      Run("4", Key(2.0, "Space") + "," + Key(2.5, "Right", 0.3) + "," + Key(3.2, "A", 0.2), extra);
+
+  std::ifstream in(recording);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The keys themselves, not the drags they made.
+  EXPECT_NE(text.find("event keydown 2.5 0 0 0 Right"), std::string::npos);
+  EXPECT_EQ(text.find("event drag"), std::string::npos);
+
+  std::filesystem::remove(dir / "progress.db");
+  const std::vector<std::string> args = {"--headless", "--save", (dir / "progress.db").string(),
+                                         "--report", "-", "--replay", recording,
+                                         "--scene", "Test Level", "--store", "currentlevel=0"};
+  std::ostringstream out, err;
+  ASSERT_EQ(engine::RunProgram(args, program, out, err), 0) << err.str();
+  EXPECT_EQ(nlohmann::json::parse(out.str()), recorded);
 }
 
 TEST_F(KeyboardPlayTest, WithoutATapTheRaceWaitsAndEscapePausesAndResumes) {
