@@ -110,6 +110,7 @@ std::unique_ptr<Platform> OpenPlatform(const ProgramOptions& options, const Stor
     WindowOptions window;
     window.placement = Settings::StoredWindow(store);
     window.fullscreen = store.GetInt(Settings::kFullscreen) != 0;
+    window.gamepads = true;
     std::string problem;
     if (std::unique_ptr<SdlPlatform> desktop = SdlPlatform::Open(window, &problem)) return desktop;
     err << "No display (" << problem << "): running headless" << std::endl;

@@ -352,7 +352,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
   impl->videoStarted = true;
   impl->offscreen = options.offscreen;
   // Pads are welcome, not needed: without the subsystem the keyboard still plays.
-  if (!options.offscreen) impl->padsStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  if (options.gamepads) impl->padsStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 
   // Where the window goes: the remembered place while it is on a display, else the largest
   // portrait window that fits the first display's usable area, in its middle.

@@ -22,6 +22,9 @@ struct WindowOptions {
   // Where the player left the window last time; used when it is still on a display.
   std::optional<WindowPlacement> placement;
   bool fullscreen = false;
+  // Game controllers, plugged in before or during the run (the desktop's; headless
+  // pictures need none).
+  bool gamepads = false;
   // SDL's offscreen video driver (EGL, no display): headless runs that want a picture.
   bool offscreen = false;
   // Auto tries OpenGL 3.3 core, then OpenGL ES 3.0.
