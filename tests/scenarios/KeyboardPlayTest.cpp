@@ -109,6 +109,46 @@ TEST_F(KeyboardPlayTest, ARecordingKeepsTheKeysAndReplaysTheSameRide) {
   EXPECT_EQ(nlohmann::json::parse(out.str()), recorded);
 }
 
+// Pads are not scriptable: a recording of the keyboard ride with its Right key swapped for
+// the left stick plays them through the whole game.
+TEST_F(KeyboardPlayTest, AGamepadStickTurnsTheBoardAsAFingerDoes) {
+  const std::string recording = (dir / "ride.frames").string();
+  std::vector<std::string> extra = kLevel1;
+  extra.insert(extra.end(), {"--record", recording});
+  Run("3.5", Key(2.0, "Space") + "," + Key(2.5, "Right", 0.3), extra);
+  std::ifstream in(recording);
+  const std::string keys((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+  struct Case {
+    const char* stick;  // the left stick's x while the key was held
+    float angle;
+  };
+  // Beyond the dead zone of 0.25 the drag grows in step: 0.625 is half way.
+  const Case cases[] = {{"1", -27.3f}, {"-1", 27.3f}, {"0.625", -13.65f}, {"0.2", 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stick);
+    std::string pad = keys;
+    auto swap = [&](const std::string& from, const std::string& to) {
+      const size_t at = pad.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      pad.replace(at, from.size(), to);
+    };
+    swap("keydown 2.5 0 0 0 Right 0 0 0 ", std::string("axis 2.5 0 0 0 Unknown 0 ") + c.stick + " 0 ");
+    swap("keyup 2.8 0 0 0 Right 0 0 0 ", "axis 2.8 0 0 0 Unknown 0 0 0 ");
+    const std::string padFile = (dir / "pad.frames").string();
+    std::ofstream(padFile) << pad;
+
+    std::filesystem::remove(dir / "progress.db");
+    const std::vector<std::string> args = {"--headless", "--save", (dir / "progress.db").string(),
+                                           "--report", "-", "--replay", padFile,
+                                           "--scene", "Test Level", "--store", "currentlevel=0"};
+    std::ostringstream out, err;
+    ASSERT_EQ(engine::RunProgram(args, program, out, err), 0) << err.str();
+    const nlohmann::json report = nlohmann::json::parse(out.str());
+    EXPECT_NEAR(report["game"]["rider"]["angle"].get<float>(), c.angle, 0.01f);
+  }
+}
+
 TEST_F(KeyboardPlayTest, WithoutATapTheRaceWaitsAndEscapePausesAndResumes) {
   nlohmann::json report = Run("3", "", kLevel1);
   EXPECT_EQ(report["game"]["state"], "None");  // the start screen waits
