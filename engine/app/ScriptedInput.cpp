@@ -91,7 +91,7 @@ ScriptedInput ScriptedInput::Parse(std::string_view file, std::string_view text)
   ScriptedInput script;
   script.events_.reserve(list.size());
   std::map<int, glm::vec2> lastPosition;  // by pointer id, for "up" events without x and y
-  std::vector<InputEvent> releases;        // of "key" presses, by their time
+  std::vector<InputEvent> releases;       // of "key" presses, by their time
   for (size_t i = 0; i < list.size(); ++i) {
     const std::string pointer = fmt::format("/events/{}", i);
     const json& entry = list[i];

@@ -64,10 +64,10 @@ void DeviceControls::ToKeys(const InputEvent& event, std::vector<InputEvent>& ou
       } else if (event.control == static_cast<int>(GamepadAxis::LeftY)) {
         // Back within half the threshold counts as let go, so a wobbling stick near the
         // threshold does not repeat.
-        const int now = value <= -tuning.stickNavigate ? -1
-                        : value >= tuning.stickNavigate ? 1
+        const int now = value <= -tuning.stickNavigate                  ? -1
+                        : value >= tuning.stickNavigate                 ? 1
                         : std::abs(value) < tuning.stickNavigate * 0.5f ? 0
-                                                                         : stickVertical_;
+                                                                        : stickVertical_;
         if (now == stickVertical_) return;
         if (stickVertical_ != 0)
           out.push_back(InputEvent::KeyEvent(InputType::KeyUp,

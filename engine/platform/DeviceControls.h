@@ -64,7 +64,7 @@ class DeviceControls {
  private:
   bool left_ = false;
   bool right_ = false;
-  float stick_ = 0.0f;  // the left stick's horizontal, dead zone taken out
+  float stick_ = 0.0f;     // the left stick's horizontal, dead zone taken out
   int stickVertical_ = 0;  // -1 up, 1 down, 0 within the threshold
   bool pointerDown_ = false;
   glm::vec2 pointer_{0.0f};

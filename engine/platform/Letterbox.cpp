@@ -12,8 +12,8 @@ PictureRect FitPicture(glm::ivec2 drawable) {
   const long long w = size.x;
   const long long h = size.y;
   if (w * kPortraitHeight <= h * kPortraitWidth) return {{0, 0}, size};
-  const int width = std::max(1, static_cast<int>((h * kPortraitWidth + kPortraitHeight / 2) /
-                                                 kPortraitHeight));
+  const int width =
+      std::max(1, static_cast<int>((h * kPortraitWidth + kPortraitHeight / 2) / kPortraitHeight));
   return {{(size.x - width) / 2, 0}, {width, size.y}};
 }
 

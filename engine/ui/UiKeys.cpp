@@ -41,8 +41,7 @@ Quad FlatQuad(glm::vec2 min, glm::vec2 max, glm::vec4 color) {
 }  // namespace
 
 bool UiSystem::Reachable(const Element& element, const Button& button, glm::vec2& middle) const {
-  if (!element.screen || !element.raycastable || element.alpha <= 0.0f ||
-      !button.IsInteractable())
+  if (!element.screen || !element.raycastable || element.alpha <= 0.0f || !button.IsInteractable())
     return false;
   const glm::vec2 low = ToScreen(element.matrix, element.rectMin);
   const glm::vec2 high = ToScreen(element.matrix, element.rectMax);

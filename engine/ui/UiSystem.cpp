@@ -103,9 +103,10 @@ void UiSystem::Unregister(WorldText& text) {
 const Font* UiSystem::defaultFont() {
   if (!defaultFont_ && !warnedNoFont_) {
     warnedNoFont_ = true;
-    engine_.log().Warning("UI: no default font (the content has no {}); labels without a font "
-                          "stay blank",
-                          kDefaultFontAsset);
+    engine_.log().Warning(
+        "UI: no default font (the content has no {}); labels without a font "
+        "stay blank",
+        kDefaultFontAsset);
   }
   return defaultFont_;
 }

@@ -47,8 +47,8 @@ class KeyboardPlayTest : public testing::Test {
 const std::vector<std::string> kLevel1 = {"--scene", "Test Level", "--store", "currentlevel=0"};
 
 std::string Key(double t, const std::string& key, double hold = 0.1) {
-  return R"({"t": )" + std::to_string(t) + R"(, "type": "key", "key": ")" + key +
-         R"(", "hold": )" + std::to_string(hold) + "}";
+  return R"({"t": )" + std::to_string(t) + R"(, "type": "key", "key": ")" + key + R"(", "hold": )" +
+         std::to_string(hold) + "}";
 }
 
 TEST_F(KeyboardPlayTest, KeysTurnTheBoardAsAFingerDraggingTheSameDistance) {
@@ -72,7 +72,9 @@ TEST_F(KeyboardPlayTest, KeysTurnTheBoardAsAFingerDraggingTheSameDistance) {
       {"A for 0.1 s", Key(2.5, "A", 0.1), {}, 9.1f},
       {"Right then Left", Key(2.5, "Right", 0.3) + "," + Key(2.9, "Left", 0.1), {}, -18.2f},
       {"held past the board's limit", Key(2.5, "Left", 1.0), {}, 70.0f},
-      {"Right with sensitivity 2", Key(2.5, "Right", 0.3), {"--store", "settings.sensitivity=200"},
+      {"Right with sensitivity 2",
+       Key(2.5, "Right", 0.3),
+       {"--store", "settings.sensitivity=200"},
        -54.6f},
   };
   for (const Case& c : cases) {
@@ -101,9 +103,17 @@ TEST_F(KeyboardPlayTest, ARecordingKeepsTheKeysAndReplaysTheSameRide) {
   EXPECT_EQ(text.find("event drag"), std::string::npos);
 
   std::filesystem::remove(dir / "progress.db");
-  const std::vector<std::string> args = {"--headless", "--save", (dir / "progress.db").string(),
-                                         "--report", "-", "--replay", recording,
-                                         "--scene", "Test Level", "--store", "currentlevel=0"};
+  const std::vector<std::string> args = {"--headless",
+                                         "--save",
+                                         (dir / "progress.db").string(),
+                                         "--report",
+                                         "-",
+                                         "--replay",
+                                         recording,
+                                         "--scene",
+                                         "Test Level",
+                                         "--store",
+                                         "currentlevel=0"};
   std::ostringstream out, err;
   ASSERT_EQ(engine::RunProgram(args, program, out, err), 0) << err.str();
   EXPECT_EQ(nlohmann::json::parse(out.str()), recorded);
@@ -133,15 +143,24 @@ TEST_F(KeyboardPlayTest, AGamepadStickTurnsTheBoardAsAFingerDoes) {
       ASSERT_NE(at, std::string::npos) << from;
       pad.replace(at, from.size(), to);
     };
-    swap("keydown 2.5 0 0 0 Right 0 0 0 ", std::string("axis 2.5 0 0 0 Unknown 0 ") + c.stick + " 0 ");
+    swap("keydown 2.5 0 0 0 Right 0 0 0 ",
+         std::string("axis 2.5 0 0 0 Unknown 0 ") + c.stick + " 0 ");
     swap("keyup 2.8 0 0 0 Right 0 0 0 ", "axis 2.8 0 0 0 Unknown 0 0 0 ");
     const std::string padFile = (dir / "pad.frames").string();
     std::ofstream(padFile) << pad;
 
     std::filesystem::remove(dir / "progress.db");
-    const std::vector<std::string> args = {"--headless", "--save", (dir / "progress.db").string(),
-                                           "--report", "-", "--replay", padFile,
-                                           "--scene", "Test Level", "--store", "currentlevel=0"};
+    const std::vector<std::string> args = {"--headless",
+                                           "--save",
+                                           (dir / "progress.db").string(),
+                                           "--report",
+                                           "-",
+                                           "--replay",
+                                           padFile,
+                                           "--scene",
+                                           "Test Level",
+                                           "--store",
+                                           "currentlevel=0"};
     std::ostringstream out, err;
     ASSERT_EQ(engine::RunProgram(args, program, out, err), 0) << err.str();
     const nlohmann::json report = nlohmann::json::parse(out.str());
@@ -155,8 +174,8 @@ TEST_F(KeyboardPlayTest, WithoutATapTheRaceWaitsAndEscapePausesAndResumes) {
 
   report = Run("3", Key(2.0, "Return") + "," + Key(2.5, "Escape"), kLevel1);
   EXPECT_EQ(report["timeScale"], 0.0);  // paused
-  report = Run("3", Key(2.0, "Return") + "," + Key(2.4, "Escape") + "," + Key(2.7, "Escape"),
-               kLevel1);
+  report =
+      Run("3", Key(2.0, "Return") + "," + Key(2.4, "Escape") + "," + Key(2.7, "Escape"), kLevel1);
   EXPECT_EQ(report["timeScale"], 1.0);  // resumed from the pause menu
 }
 
@@ -167,10 +186,11 @@ TEST_F(KeyboardPlayTest, TheSettingsPanelsRowsKeepWhatTheySetThroughAnErase) {
   };
   // Opened by a click, then walked with the keys: Down twice reaches the first row's "+".
   nlohmann::json report =
-      Run("3", click(0.5, "UI/Settings/Open") + "," + click(1.0, rows + "Master Volume/Decrease") +
-                   "," + click(1.1, rows + "Master Volume/Decrease") + "," +
-                   click(1.2, rows + "Sensitivity/Increase") + "," + Key(1.5, "Down") + "," +
-                   Key(1.6, "Down") + "," + Key(1.7, "Space") + "," + Key(2.0, "M"),
+      Run("3",
+          click(0.5, "UI/Settings/Open") + "," + click(1.0, rows + "Master Volume/Decrease") + "," +
+              click(1.1, rows + "Master Volume/Decrease") + "," +
+              click(1.2, rows + "Sensitivity/Increase") + "," + Key(1.5, "Down") + "," +
+              Key(1.6, "Down") + "," + Key(1.7, "Space") + "," + Key(2.0, "M"),
           {"--store", "level0completed=1"});
   EXPECT_EQ(report["store"]["settings.mastervolume"], 90);
   EXPECT_EQ(report["store"]["settings.sensitivity"], 125);

@@ -115,9 +115,7 @@ struct SdlWindow::Impl {
     if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
-  bool IsFullscreen() const {
-    return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
-  }
+  bool IsFullscreen() const { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0; }
 
   void UpdateSizes() {
     int w = 0, h = 0;
@@ -135,13 +133,14 @@ struct SdlWindow::Impl {
 
   // Window points (origin top-left) to picture pixels (origin bottom-left).
   glm::vec2 FromWindow(int x, int y) const {
-    return WindowToPicture({static_cast<float>(x), static_cast<float>(y)}, windowSize,
-                           drawableSize, picture);
+    return WindowToPicture({static_cast<float>(x), static_cast<float>(y)}, windowSize, drawableSize,
+                           picture);
   }
   // Touch positions are fractions of the window, from the top-left.
   glm::vec2 FromTouch(float x, float y) const {
-    return WindowToPicture({x * static_cast<float>(windowSize.x), y * static_cast<float>(windowSize.y)},
-                           windowSize, drawableSize, picture);
+    return WindowToPicture(
+        {x * static_cast<float>(windowSize.x), y * static_cast<float>(windowSize.y)}, windowSize,
+        drawableSize, picture);
   }
 
   Pad* FindPad(SDL_JoystickID id) {
@@ -167,7 +166,8 @@ struct SdlWindow::Impl {
     Pad* pad = FindPad(id);
     if (!pad) return;
     for (int button = 0; button < kGamepadButtons; ++button) {
-      if (pad->held & (1u << button)) out.push_back(PadEvent(InputType::ButtonUp, id, button, 0.0f, time));
+      if (pad->held & (1u << button))
+        out.push_back(PadEvent(InputType::ButtonUp, id, button, 0.0f, time));
     }
     for (int axis = 0; axis < kGamepadAxes; ++axis) {
       if (pad->axes[axis] != 0.0f) out.push_back(PadEvent(InputType::Axis, id, axis, 0.0f, time));
@@ -295,8 +295,8 @@ struct SdlWindow::Impl {
         const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
         if (down == ((pad->held & (1u << button)) != 0)) break;
         pad->held = down ? pad->held | (1u << button) : pad->held & ~(1u << button);
-        out.push_back(PadEvent(down ? InputType::ButtonDown : InputType::ButtonUp, pad->id,
-                               button, 0.0f, time));
+        out.push_back(PadEvent(down ? InputType::ButtonDown : InputType::ButtonUp, pad->id, button,
+                               0.0f, time));
         break;
       }
       case SDL_CONTROLLERAXISMOTION: {

@@ -16,8 +16,8 @@ namespace Kestrel::Core::UI {
 namespace {
 
 constexpr std::array<std::string_view, 7> kSettings = {
-    "MasterVolume", "MusicVolume", "EffectsVolume", "Mute", "Fullscreen", "Sensitivity",
-    "RenderScale"};
+    "MasterVolume", "MusicVolume", "EffectsVolume", "Mute",
+    "Fullscreen",   "Sensitivity", "RenderScale"};
 // From lowest to highest; 0 (Auto) is above them all.
 constexpr std::array<float, 4> kRenderScales = {0.5f, 0.7f, 0.85f, 1.0f};
 constexpr float kVolumeStep = 0.1f;
@@ -38,7 +38,8 @@ float StepRenderScale(float scale, int direction) {
       if (scale >= kRenderScales[i] - 0.001f) at = static_cast<int>(i);
   }
   at = std::clamp(at + direction, 0, static_cast<int>(kRenderScales.size()));
-  return at == static_cast<int>(kRenderScales.size()) ? 0.0f : kRenderScales[static_cast<size_t>(at)];
+  return at == static_cast<int>(kRenderScales.size()) ? 0.0f
+                                                      : kRenderScales[static_cast<size_t>(at)];
 }
 
 }  // namespace
@@ -68,7 +69,8 @@ void SettingRow::Decrease() {
 
 void SettingRow::Step(int direction) {
   if (!IsEngineSetting()) {  // a switch of the game's own, kept in the store
-    if (engine::Store* store = engine().store()) store->SetInt(StoreKey(), Current() > 0.0f ? 0 : 1);
+    if (engine::Store* store = engine().store())
+      store->SetInt(StoreKey(), Current() > 0.0f ? 0 : 1);
     Show();
     return;
   }
@@ -85,9 +87,9 @@ void SettingRow::Step(int direction) {
   } else if (setting == "Fullscreen") {
     settings->SetFullscreen(!settings->fullscreen());
   } else if (setting == "Sensitivity") {
-    settings->SetSensitivity(std::round(settings->sensitivity() / kSensitivityStep +
-                                        static_cast<float>(direction)) *
-                             kSensitivityStep);
+    settings->SetSensitivity(
+        std::round(settings->sensitivity() / kSensitivityStep + static_cast<float>(direction)) *
+        kSensitivityStep);
   } else if (setting == "RenderScale") {
     settings->SetRenderScale(StepRenderScale(settings->renderScale(), direction));
   }

@@ -41,7 +41,8 @@ void SettingsPanel::EraseProgress() {
   if (engine::Store* store = engine().store()) {
     // The progress goes; the player's settings (volume, window, ...) are not progress.
     std::vector<std::pair<std::string, int32_t>> settings = store->All();
-    std::erase_if(settings, [](const auto& entry) { return !engine::Settings::IsSettingKey(entry.first); });
+    std::erase_if(settings,
+                  [](const auto& entry) { return !engine::Settings::IsSettingKey(entry.first); });
     store->DeleteAll();
     for (const auto& [key, value] : settings) store->SetInt(key, value);
     store->Flush();

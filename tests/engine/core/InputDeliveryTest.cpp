@@ -71,9 +71,9 @@ TEST(InputDeliveryTest, AFramesEventsThenTheDevicesThenTheQueuedOnesReachTheSyst
   engine.Tick(frame);
 
   // The first system takes pointer 0, so the second never sees it.
-  EXPECT_THAT(seen, ElementsAre("ui: keydown Up", "game: keydown Up", "ui: down 0",
-                                "ui: down 1", "game: down 1", "ui: drag 9", "game: drag 9",
-                                "ui: keyup Space", "game: keyup Space"));
+  EXPECT_THAT(seen, ElementsAre("ui: keydown Up", "game: keydown Up", "ui: down 0", "ui: down 1",
+                                "game: down 1", "ui: drag 9", "game: drag 9", "ui: keyup Space",
+                                "game: keyup Space"));
   EXPECT_THAT(device.times, ElementsAre(0.25));  // the clock at the end of the frame
 }
 

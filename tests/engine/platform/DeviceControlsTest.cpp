@@ -104,8 +104,9 @@ TEST_F(DeviceControlsTest, SteeringInputsDragTheSteeringPointerAtTheirRate) {
       // The dead zone (0.25) is taken out: 0.625 is half way from it to the end.
       {"stick part right", {Axis(engine::GamepadAxis::LeftX, 0.625f)}, 0.5f},
       {"stick in the dead zone", {Axis(engine::GamepadAxis::LeftX, 0.2f)}, 0.0f},
-      {"stick and key together, capped", {Axis(engine::GamepadAxis::LeftX, 1.0f),
-                                          KeyDown(Key::Right)}, 1.0f},
+      {"stick and key together, capped",
+       {Axis(engine::GamepadAxis::LeftX, 1.0f), KeyDown(Key::Right)},
+       1.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

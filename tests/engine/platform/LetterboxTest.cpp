@@ -14,11 +14,11 @@ TEST(LetterboxTest, APortraitPictureFitsEveryWindowShape) {
     PictureRect picture;
   };
   const Case cases[] = {
-      {{720, 1280}, {{0, 0}, {720, 1280}}},     // exactly 9 : 16
-      {{1280, 720}, {{437, 0}, {405, 720}}},    // landscape: bars at the sides
+      {{720, 1280}, {{0, 0}, {720, 1280}}},   // exactly 9 : 16
+      {{1280, 720}, {{437, 0}, {405, 720}}},  // landscape: bars at the sides
       {{800, 600}, {{231, 0}, {338, 600}}},
-      {{720, 1600}, {{0, 0}, {720, 1600}}},     // taller than 9 : 16 (a phone): all of it
-      {{0, 0}, {{0, 0}, {1, 1}}},               // a minimised window
+      {{720, 1600}, {{0, 0}, {720, 1600}}},  // taller than 9 : 16 (a phone): all of it
+      {{0, 0}, {{0, 0}, {1, 1}}},            // a minimised window
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.drawable.x << " x " << c.drawable.y);
@@ -37,11 +37,11 @@ TEST(LetterboxTest, PointersAtTheWindowsEdgesMapIntoThePicturesPixels) {
     glm::vec2 expected;
   };
   const Case cases[] = {
-      {{640, 360}, {405, 720}},      // the middle of the window is the middle of the picture
-      {{0, 0}, {-875, 1440}},        // the top-left corner, on the left bar
-      {{1280, 720}, {1685, 0}},      // the bottom-right corner, on the right bar
-      {{437.5f, 720}, {0, 0}},       // the picture's own bottom-left corner
-      {{842.5f, 0}, {810, 1440}},    // and its top-right one
+      {{640, 360}, {405, 720}},    // the middle of the window is the middle of the picture
+      {{0, 0}, {-875, 1440}},      // the top-left corner, on the left bar
+      {{1280, 720}, {1685, 0}},    // the bottom-right corner, on the right bar
+      {{437.5f, 720}, {0, 0}},     // the picture's own bottom-left corner
+      {{842.5f, 0}, {810, 1440}},  // and its top-right one
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.point.x << ", " << c.point.y);

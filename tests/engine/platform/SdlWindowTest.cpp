@@ -171,10 +171,10 @@ TEST_F(SdlLetterboxTest, ALandscapeWindowShowsThePictureBetweenBarsAndPointersMa
   SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 1280, 720);
   Poll();  // takes in the resize
   EXPECT_EQ(window->picture(), (engine::PictureRect{{437, 0}, {405, 720}}));
-  Mouse(SDL_MOUSEBUTTONDOWN, 0, 360);      // the window's left edge, on the bar
-  Mouse(SDL_MOUSEMOTION, 640, 360);        // its middle
-  Mouse(SDL_MOUSEBUTTONUP, 1279, 0);       // its top-right corner, on the other bar
-  Finger(SDL_FINGERDOWN, 5, 0.5f, 1.0f);   // the bottom middle
+  Mouse(SDL_MOUSEBUTTONDOWN, 0, 360);     // the window's left edge, on the bar
+  Mouse(SDL_MOUSEMOTION, 640, 360);       // its middle
+  Mouse(SDL_MOUSEBUTTONUP, 1279, 0);      // its top-right corner, on the other bar
+  Finger(SDL_FINGERDOWN, 5, 0.5f, 1.0f);  // the bottom middle
   const FrameInput frame = Poll();
   // The engine's screen is the picture.
   EXPECT_EQ(frame.drawableSize, glm::ivec2(405, 720));
@@ -197,8 +197,8 @@ TEST(SdlGamepadTest, APadPluggedInDuringTheRunPlaysAndLetsGoWhenUnplugged) {
   FrameInput frame;
   window->Poll(frame);
 
-  const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
-                                               SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+  const int device = SDL_JoystickAttachVirtual(
+      SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
   ASSERT_GE(device, 0) << SDL_GetError();
   frame = {};
   window->Poll(frame);  // the pad is plugged in
