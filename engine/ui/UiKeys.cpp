@@ -105,6 +105,29 @@ bool UiSystem::DeliverKey(const InputEvent& event) {
       focus_ = focusOrder_[next].button;
       return true;
     }
+    case Key::Left:
+    case Key::Right: {
+      // Along the focused button's row only: with no neighbour that way the key is not the
+      // UI's (it steers).
+      if (!focus_) return false;
+      CollectReachable();
+      const auto at = std::find_if(focusOrder_.begin(), focusOrder_.end(),
+                                   [&](const Reach& r) { return focus_ == r.button; });
+      if (at == focusOrder_.end()) return false;
+      const bool right = event.key == Key::Right;
+      const Reach* best = nullptr;
+      for (const Reach& r : focusOrder_) {
+        if (std::abs(r.middle.y - at->middle.y) > kRowTolerance) continue;
+        const float ahead = right ? r.middle.x - at->middle.x : at->middle.x - r.middle.x;
+        if (ahead <= 0.0f) continue;
+        const float bestAhead =
+            best ? (right ? best->middle.x - at->middle.x : at->middle.x - best->middle.x) : 0.0f;
+        if (!best || ahead < bestAhead) best = &r;
+      }
+      if (!best) return false;
+      focus_ = best->button;
+      return true;
+    }
     case Key::Return:
     case Key::Space: {
       Component* focus = focus_.get();

@@ -52,9 +52,10 @@ class UiSystem : public System {
   //
   // Keys reach the buttons a pointer could press now (on screen, interactable, not covered,
   // not a whole-screen backdrop): Down or Tab moves a focus to the next of them (top to
-  // bottom, then left to right), Up to the one before, and Return or Space clicks the
-  // focused one; Escape clicks the topmost showing button marked `cancel`. A key that did
-  // nothing here is not taken. A mouse or finger going down ends the focus.
+  // bottom, then left to right), Up to the one before, Left and Right to the next one along
+  // the focused one's row, and Return or Space clicks the focused one; Escape clicks the
+  // topmost showing button marked `cancel`. A key that did nothing here is not taken (Left
+  // and Right then steer). A mouse or finger going down ends the focus.
   bool DeliverInput(const InputEvent& event) override;
 
   // The focused button's object, or null.

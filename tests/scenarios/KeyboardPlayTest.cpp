@@ -184,14 +184,19 @@ TEST_F(KeyboardPlayTest, TheSettingsPanelsRowsKeepWhatTheySetThroughAnErase) {
   auto click = [](double t, const std::string& target) {
     return R"({"t": )" + std::to_string(t) + R"(, "type": "click", "target": ")" + target + "\"}";
   };
-  // Opened by a click, then walked with the keys: Down twice reaches the first row's "+".
+  // Opened by a click; Space with nothing focused and a held Left tap and drag inside the
+  // panel, which stays open; then the keys walk it: Down to the first row's "-", Right to
+  // its "+", Space presses it.
   nlohmann::json report =
-      Run("3",
-          click(0.5, "UI/Settings/Open") + "," + click(1.0, rows + "Master Volume/Decrease") + "," +
-              click(1.1, rows + "Master Volume/Decrease") + "," +
-              click(1.2, rows + "Sensitivity/Increase") + "," + Key(1.5, "Down") + "," +
-              Key(1.6, "Down") + "," + Key(1.7, "Space") + "," + Key(2.0, "M"),
+      Run("3.5",
+          click(0.5, "UI/Settings/Open") + "," + Key(0.7, "Space") + "," + Key(0.8, "Left", 0.3) +
+              "," + click(1.2, rows + "Master Volume/Decrease") + "," +
+              click(1.3, rows + "Master Volume/Decrease") + "," +
+              click(1.4, rows + "Sensitivity/Increase") + "," + Key(1.5, "Down") + "," +
+              Key(1.6, "Right") + "," + Key(1.7, "Space") + "," + Key(2.0, "M"),
           {"--store", "level0completed=1"});
+  for (const auto& line : report["log"])  // every click found its button showing
+    EXPECT_FALSE(line.get<std::string>().starts_with("warning")) << line;
   EXPECT_EQ(report["store"]["settings.mastervolume"], 90);
   EXPECT_EQ(report["store"]["settings.sensitivity"], 125);
   EXPECT_EQ(report["store"]["settings.muted"], 1);
