@@ -358,7 +358,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
   // portrait window that fits the first display's usable area, in its middle.
   glm::ivec2 size = options.size.value_or(kReferenceSize);
   glm::ivec2 position{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED};
-  SDL_Rect usable;
+  SDL_Rect usable{};
+  bool fitted = false;  // sized to the display here, so its frame is taken off below
   if (!options.offscreen && !options.size) {
     if (options.placement && OnSomeDisplay(*options.placement)) {
       size = options.placement->size;
@@ -366,6 +367,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
     } else if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
       size = LargestPortraitWindow({usable.w, usable.h});
       position = {usable.x + (usable.w - size.x) / 2, usable.y + (usable.h - size.y) / 2};
+      fitted = true;
     }
   }
 
@@ -410,6 +412,18 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
   if (!impl->window) return fail("no GL context could be made:" + reasons);
 
   SDL_GL_SetSwapInterval(options.vsync && !options.offscreen ? 1 : 0);
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (fitted && !options.fullscreen &&
+      SDL_GetWindowBordersSize(impl->window, &top, &left, &bottom, &right) == 0 &&
+      top + bottom + left + right > 0) {
+    // The window manager's frame (a title bar) must fit in the usable area too.
+    const glm::ivec2 inside{usable.w - left - right, usable.h - top - bottom};
+    size = LargestPortraitWindow(inside);
+    position = {usable.x + left + (inside.x - size.x) / 2,
+                usable.y + top + (inside.y - size.y) / 2};
+    SDL_SetWindowSize(impl->window, size.x, size.y);
+    SDL_SetWindowPosition(impl->window, position.x, position.y);
+  }
   impl->UpdateSizes();
   if (options.fullscreen) {
     // What leaving fullscreen returns to, and what is remembered meanwhile.
