@@ -138,8 +138,15 @@ LevelResult ReadReport(const std::string& report, size_t index) {
   return result;
 }
 
+// Writes a level's run report as DIR/level-N.json; false when it cannot.
+bool WriteReport(const fs::path& dir, size_t index, const std::string& report) {
+  std::ofstream out(dir / fmt::format("level-{}.json", index + 1), std::ios::binary);
+  out << report;
+  return static_cast<bool>(out.flush());
+}
+
 LevelResult CheckLevel(const engine::Program& program, const fs::path& content, size_t index,
-                       int fps, const std::string& screenshot) {
+                       int fps, const std::string& screenshot, const fs::path& reports) {
   // A fresh store per level so no progress of another run leaks in.
   const fs::path save = fs::temp_directory_path() /
                         fmt::format("fallline-check-levels-{}-{}.db", ::getpid(), index + 1);
@@ -162,6 +169,8 @@ LevelResult CheckLevel(const engine::Program& program, const fs::path& content, 
     err << "exception: " << e.what() << '\n';
   }
   RemoveStore(save);
+  if (!reports.empty() && !WriteReport(reports, index, out.str()))
+    std::cerr << fmt::format("check_levels: cannot write a report into {}\n", reports.string());
 
   if (status != 0) {
     LevelResult result;
@@ -196,6 +205,9 @@ int main(int argc, char** argv) {
   std::string screenshotOption;
   app.add_option("--screenshot", screenshotOption,
                  "write the last frame of the run as PNG (one level only)");
+  std::string reportsOption;
+  app.add_option("--reports", reportsOption,
+                 "write each level's run report into this existing folder as level-N.json");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -231,6 +243,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (!reportsOption.empty() && !fs::is_directory(reportsOption)) {
+    std::cerr << fmt::format("check_levels: --reports {}: not a folder\n", reportsOption);
+    return 2;
+  }
+
   engine::Program program = fallline::GameProgram();
   if (noSteerOption)
     program.autopilot = [](engine::Engine& engine) {
@@ -239,7 +256,7 @@ int main(int argc, char** argv) {
   std::vector<size_t> failed;
   for (size_t number = first; number <= last; ++number) {
     const LevelResult result =
-        CheckLevel(program, content, number - 1, fpsOption, screenshotOption);
+        CheckLevel(program, content, number - 1, fpsOption, screenshotOption, reportsOption);
     if (result.badContent) {
       std::cerr << "check_levels: " << result.reason << '\n';
       return 2;

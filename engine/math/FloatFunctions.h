@@ -9,7 +9,7 @@
 //
 // The library also defines the C library's sinf, cosf, sincosf, tanf, asinf, acosf, atan2f,
 // expf and powf with these, in every program linked with engine_math: the physics libraries
-// call them by those names. The engine links it when FALLLINE_PORTABLE_MATH is on.
+// call them by those names. The engine links it unless FALLLINE_PORTABLE_MATH is turned off.
 
 namespace engine::math {
 

@@ -113,4 +113,23 @@ TEST_F(LevelContentTest, RidingWithoutSteeringPassesOnlyWhereItCannotFinish) {
       << output;
 }
 
+TEST_F(LevelContentTest, ReportsGoIntoTheFolderOnePerLevel) {
+  const fs::path reports = dir / "reports";
+  std::string output;
+  EXPECT_EQ(RunChecker("--no-steer --levels 3 --reports '" + reports.string() + "'", output), 2);
+  EXPECT_EQ(output, "check_levels: --reports " + reports.string() + ": not a folder\n");
+
+  fs::create_directory(reports);
+  output.clear();
+  EXPECT_EQ(RunChecker("--no-steer --levels 3 --reports '" + reports.string() + "'", output), 0)
+      << output;
+  // Only the level ridden, with the report of its ride.
+  EXPECT_EQ(std::distance(fs::directory_iterator(reports), fs::directory_iterator()), 1);
+  const nlohmann::json report = nlohmann::json::parse(std::ifstream(reports / "level-3.json"));
+  EXPECT_EQ(report["game"]["levelIndex"], 2);
+  EXPECT_NE(report["autopilot"]["lastCrash"].get<std::string>().find("\"Rock 15\""),
+            std::string::npos)
+      << report["autopilot"].dump();
+}
+
 }  // namespace

@@ -94,23 +94,32 @@ async function until(what, check, seconds) {
   assert.fail(`${what} within ${seconds} s; the last report: ${JSON.stringify(last)?.slice(0, 600)}`);
 }
 
-// Touches at fractions of the page (0..1 from the top left), through DevTools.
+// Touches at fractions of the page (0..1 from the top left), through DevTools. The browser
+// keeps one finger (id 1) between a touchStart and its touchEnd and refuses a touchMove or
+// touchEnd without a finger down, so the helpers keep track of whether it is down.
+let fingerDown = false;
 function at(fx, fy) {
   return { x: fx * kPhone.width, y: fy * kPhone.height, id: 1 };
 }
-async function tap(fx, fy) {
-  await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at(fx, fy)] });
-  await sleep(60);
-  await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-}
 async function hold(fx, fy) {
+  assert.ok(!fingerDown, 'the finger is already down');
   await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at(fx, fy)] });
+  fingerDown = true;
 }
 async function drag(fx, fy) {
+  assert.ok(fingerDown, 'a drag needs the finger down');
   await touch.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [at(fx, fy)] });
 }
+// Lifts the finger if it is down.
 async function release() {
+  if (!fingerDown) return;
+  fingerDown = false;
   await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+async function tap(fx, fy) {
+  await hold(fx, fy);
+  await sleep(60);
+  await release();
 }
 
 async function screenshot(name) {

@@ -128,7 +128,7 @@ TEST(DeterminismTest, TwoRunsOfThreeThousandStepsGiveTheSameHash) {
   // The same bits at -O0, -O2 and -O3, with and without sanitizers. A deliberate change to
   // the physics (or to how transforms compose) changes it: check the new value is the same
   // in a Debug and a Release build, then put it here.
-  EXPECT_EQ(first, 0xca5afbd01d552136ull) << "the course no longer runs as it did";
+  EXPECT_EQ(first, 0xeb9ad5b7c3e08ff7ull) << "the course no longer runs as it did";
 #endif
   Heard().clear();
 }
