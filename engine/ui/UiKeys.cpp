@@ -19,9 +19,7 @@ namespace {
 // A button this much of the screen wide and high is a backdrop (tap outside to close),
 // not something to walk to.
 constexpr float kBackdropShare = 0.9f;
-// Buttons whose middles are this close in height are one row, ordered left to right.
-constexpr float kRowTolerance = 4.0f;  // pixels
-constexpr float kFocusRing = 6.0f;     // pixels
+constexpr float kFocusRing = 6.0f;  // pixels
 constexpr glm::vec4 kFocusColor{1.0f, 0.82f, 0.16f, 1.0f};
 
 glm::vec2 ToScreen(const glm::mat4& matrix, glm::vec2 local) {
@@ -40,7 +38,12 @@ Quad FlatQuad(glm::vec2 min, glm::vec2 max, glm::vec4 color) {
 
 }  // namespace
 
-bool UiSystem::Reachable(const Element& element, const Button& button, glm::vec2& middle) const {
+// Buttons side by side: their heights overlap.
+bool UiSystem::SameRow(const Reach& a, const Reach& b) {
+  return a.bottom < b.top && b.bottom < a.top;
+}
+
+bool UiSystem::Reachable(const Element& element, const Button& button, Reach& reach) const {
   if (!element.screen || !element.raycastable || element.alpha <= 0.0f || !button.IsInteractable())
     return false;
   const glm::vec2 low = ToScreen(element.matrix, element.rectMin);
@@ -48,7 +51,10 @@ bool UiSystem::Reachable(const Element& element, const Button& button, glm::vec2
   const glm::vec2 size = glm::abs(high - low);
   const glm::vec2 screen(engine_.screenSize());
   if (size.x >= kBackdropShare * screen.x && size.y >= kBackdropShare * screen.y) return false;
-  middle = (low + high) * 0.5f;
+  const glm::vec2 middle = (low + high) * 0.5f;
+  reach.middle = middle;
+  reach.bottom = std::min(low.y, high.y);
+  reach.top = std::max(low.y, high.y);
   if (middle.x < 0.0f || middle.y < 0.0f || middle.x > screen.x || middle.y > screen.y)
     return false;
   // What a pointer there would press: the handler of the topmost target, found as the
@@ -69,13 +75,21 @@ void UiSystem::CollectReachable() {
   focusOrder_.clear();
   for (const Element& e : elements_) {
     Button* button = e.object->GetComponent<Button>();
-    glm::vec2 middle(0.0f);
-    if (button && Reachable(e, *button, middle)) focusOrder_.push_back({button, middle});
+    Reach reach{button, {0.0f, 0.0f}, 0.0f, 0.0f};
+    if (button && Reachable(e, *button, reach)) focusOrder_.push_back(reach);
   }
-  std::stable_sort(focusOrder_.begin(), focusOrder_.end(), [](const Reach& a, const Reach& b) {
-    if (std::abs(a.middle.y - b.middle.y) > kRowTolerance) return a.middle.y > b.middle.y;
-    return a.middle.x < b.middle.x;
-  });
+  // Top to bottom by their middles; then buttons whose heights overlap the first of a run
+  // make one row, left to right.
+  std::stable_sort(focusOrder_.begin(), focusOrder_.end(),
+                   [](const Reach& a, const Reach& b) { return a.middle.y > b.middle.y; });
+  for (size_t start = 0; start < focusOrder_.size();) {
+    size_t end = start + 1;
+    while (end < focusOrder_.size() && SameRow(focusOrder_[start], focusOrder_[end])) ++end;
+    std::stable_sort(focusOrder_.begin() + static_cast<std::ptrdiff_t>(start),
+                     focusOrder_.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](const Reach& a, const Reach& b) { return a.middle.x < b.middle.x; });
+    start = end;
+  }
 }
 
 SceneObject* UiSystem::focused() const {
@@ -117,7 +131,7 @@ bool UiSystem::DeliverKey(const InputEvent& event) {
       const bool right = event.key == Key::Right;
       const Reach* best = nullptr;
       for (const Reach& r : focusOrder_) {
-        if (std::abs(r.middle.y - at->middle.y) > kRowTolerance) continue;
+        if (!SameRow(r, *at)) continue;
         const float ahead = right ? r.middle.x - at->middle.x : at->middle.x - r.middle.x;
         if (ahead <= 0.0f) continue;
         const float bestAhead =

@@ -237,6 +237,8 @@ bool UiSystem::DeliverInput(const InputEvent& event) {
       return DeliverClick(event);
     case InputType::PointerDown: {
       if (!DeviceControls::IsDevicePointer(event.id)) focus_ = {};
+      // The keys' steering finger drags; it never clicks what it went down on.
+      const bool clicks = event.id != DeviceControls::kSteeringPointer;
       RefreshLayout();
       SceneObject* hit = RaycastLaidOut(event.position);
       Component* down = hit ? FindHandler(hit, kPointerDownBit | kPointerClickBit) : nullptr;
@@ -246,7 +248,7 @@ bool UiSystem::DeliverInput(const InputEvent& event) {
           // Down again on the handlers that hold the pointer: a down, not an up and a down,
           // so that they can tell a pointer they know from a new one.
           held->downPosition = event.position;
-          held->clickable = true;
+          held->clickable = clicks;
         } else {  // its up never came, and it is somewhere else now
           const Press old = *held;
           presses_.erase(presses_.begin() + (held - presses_.data()));
@@ -256,11 +258,11 @@ bool UiSystem::DeliverInput(const InputEvent& event) {
           if (!hit) return false;
           down = FindHandler(hit, kPointerDownBit | kPointerClickBit);
           drag = FindHandler(hit, kDragBit);
-          presses_.push_back({event.id, down, drag, event.position, true});
+          presses_.push_back({event.id, down, drag, event.position, clicks});
         }
       } else {
         if (!hit) return false;
-        presses_.push_back({event.id, down, drag, event.position, true});
+        presses_.push_back({event.id, down, drag, event.position, clicks});
       }
       if (Takes(down, kPointerDownBit)) AsHandler(down)->OnPointerDown(event);
       if (drag != down && Takes(drag, kPointerDownBit)) AsHandler(drag)->OnPointerDown(event);

@@ -114,8 +114,15 @@ class UiSystem : public System {
   void Release(const Press& press, const InputEvent& event);
   bool DeliverClick(const InputEvent& event);
   bool DeliverKey(const InputEvent& event);
-  // Whether a pointer going down at the button's middle would press it, with that middle.
-  bool Reachable(const Element& element, const Button& button, glm::vec2& middle) const;
+  struct Reach {
+    Button* button;
+    glm::vec2 middle;  // screen pixels
+    float bottom;      // and its height's extent
+    float top;
+  };
+  // Whether a pointer going down at the button's middle would press it; fills in where it is.
+  bool Reachable(const Element& element, const Button& button, Reach& reach) const;
+  static bool SameRow(const Reach& a, const Reach& b);
   // The reachable buttons in focus order, into focusOrder_.
   void CollectReachable();
   void DrawFocus();
@@ -128,11 +135,7 @@ class UiSystem : public System {
   std::vector<WorldText*> worldTexts_;
   std::vector<Element> elements_;
   std::vector<Press> presses_;
-  Ref<Component> focus_;  // the focused Button
-  struct Reach {
-    Button* button;
-    glm::vec2 middle;
-  };
+  Ref<Component> focus_;           // the focused Button
   std::vector<Reach> focusOrder_;  // reused
   DrawList screenList_;
   DrawList worldList_;
