@@ -35,6 +35,20 @@ echo "  allocations per frame 600-1200 (game+engine, autopilot), last run:"
 awk '$1 ~ /^[0-9]+$/ {printf "    level %2d: %s %s\n", $1, $(NF-1), $NF}' "$out/levels$runs.txt"
 tail -1 "$out/levels$runs.txt"
 
+echo "every level as its own program for 180 s with the autopilot: sim s per wall s, and per"
+echo "processor s (user + system), min / median / max of $runs runs:"
+for level in $(seq 0 9); do
+  for _ in $(seq "$runs"); do
+    rm -f "$out/p.db"*
+    /usr/bin/time -f "%e %U %S" -o "$out/times" "${pin[@]}" "$game" --headless --scene "Test Level" \
+      --autopilot --seconds 180 --store currentlevel=$level --save "$out/p.db" --report /dev/null
+    cat "$out/times"
+  done >"$out/level$level.txt"
+  wall=$(awk '{printf "%.0f\n", 180 / $1}' "$out/level$level.txt" | spread)
+  cpu=$(awk '{printf "%.0f\n", 180 / ($2 + $3)}' "$out/level$level.txt" | spread)
+  printf "  level %2d: wall %s   processor %s\n" $((level + 1)) "$wall" "$cpu"
+done
+
 for level in 0 9; do
   echo "peak resident memory, level $((level + 1)) for 180 s (MB):"
   for _ in $(seq "$runs"); do
@@ -45,11 +59,23 @@ for level in 0 9; do
   done | spread
 done
 
-echo "first frame: launch to exit after one frame, menu (wall s):"
+# The content check is remembered per build in the user's cache folder: one run first so
+# that the figure is that of every start but the first after a build or a content change;
+# the second figure is that first start (a cache folder of its own each run).
+"$game" --headless --frames 1 --save "$out/f.db" --report /dev/null
+echo "first frame: launch to exit after one frame, menu, fresh store (wall s):"
 for _ in $(seq "$runs"); do
-  rm -f "$out/f.db"*
+  rm -f "$out/f.db"* "$out/analytics-outbox.db"*
   start=$(now)
   "${pin[@]}" "$game" --headless --frames 1 --save "$out/f.db" --report /dev/null
+  echo "$(now) - $start" | bc
+done | spread
+echo "first frame as above, the first start of this build and content (wall s):"
+for i in $(seq "$runs"); do
+  rm -f "$out/f.db"* "$out/analytics-outbox.db"*
+  start=$(now)
+  XDG_CACHE_HOME="$out/cache$i" "${pin[@]}" "$game" --headless --frames 1 --save "$out/f.db" \
+    --report /dev/null
   echo "$(now) - $start" | bc
 done | spread
 

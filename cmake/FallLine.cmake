@@ -7,6 +7,16 @@ function(fallline_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE fallline_warnings ${ARG_PRIVATE_LIBS})
 endfunction()
 
+# fallline_headers_of(TARGET IMPORTED)
+# The headers of an imported library without linking it: SDL and OpenAL are opened only when
+# the program makes a window or a sound output (engine/platform/SharedLibrary.h).
+function(fallline_headers_of target imported)
+  target_include_directories(${target} SYSTEM PRIVATE
+    $<TARGET_PROPERTY:${imported},INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${target} PRIVATE
+    $<TARGET_PROPERTY:${imported},INTERFACE_COMPILE_DEFINITIONS>)
+endfunction()
+
 # fallline_test(NAME SOURCES... LIBS libs...)
 # One GoogleTest executable; each test case becomes a CTest test.
 function(fallline_test name)

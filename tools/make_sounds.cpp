@@ -1,4 +1,5 @@
-// Synthesises the game's sounds into content/sounds/*.wav (22 050 Hz, mono, 16-bit).
+// Synthesises the game's sounds and its music loop into content/sounds/*.wav (22 050 Hz,
+// mono, 16-bit).
 // Every sound is made from seeded noise and sine waves, so a run writes the same files
 // each time. Each sound is scaled to a loudness for its kind (the loudest 100 ms of it, as
 // RMS), under a peak ceiling; the tool prints the levels it measured so that the set can be
@@ -247,6 +248,8 @@ Signal Crash(uint64_t seed, double length, double knockHz, double crunchHz) {
     v += 0.5 * rattle * crunch.Process(noise.Next());
     s[i] = static_cast<float>(v);
   }
+  // Rounded off, the hit can stand far above everything else under the peak ceiling.
+  Saturate(s, 3.0f);
   FadeTail(s, 0.08);
   return s;
 }
@@ -315,6 +318,62 @@ Signal Blip(double hz, double seconds, double decay, uint64_t seed, double noise
 
 // ---- levels --------------------------------------------------------------------------------
 
+// ---- the music -----------------------------------------------------------------------------
+
+// Adds a note into a loop of s.size() frames, wrapping round its end: a note that rings on
+// past the loop's last frame sounds on at its start, so the loop has no seam at all.
+template <typename Voice>
+void AddWrapped(Signal& s, double start, double seconds, Voice&& voice) {
+  const int first = Frames(start);
+  const int count = Frames(seconds);
+  const int length = static_cast<int>(s.size());
+  for (int i = 0; i < count; ++i) s[(first + i) % length] += voice(TimeOf(i));
+}
+
+// A soft pad note: two slightly detuned sines and a faint octave, swelling in and out.
+float PadAt(double t, double hz, double hold, double amplitude) {
+  const double attack = 1.4, release = 1.8;
+  double env = t < attack ? t / attack : 1.0;
+  if (t > hold) env *= std::max(0.0, 1.0 - (t - hold) / release);
+  env = env * env * (3.0 - 2.0 * env);  // smooth ends
+  const double v = std::sin(2 * kPi * hz * t) + 0.8 * std::sin(2 * kPi * hz * 1.004 * t + 1.3) +
+                   0.15 * std::sin(2 * kPi * hz * 2.0 * t);
+  return static_cast<float>(amplitude * env * v);
+}
+
+// A gentle bell: a sine with a quiet fifth partial above it, fading slowly.
+float BellAt(double t, double hz, double amplitude) {
+  const double env = Envelope(t, 0.01, 2.2);
+  return static_cast<float>(amplitude * env *
+                            (std::sin(2 * kPi * hz * t) + 0.2 * std::sin(2 * kPi * hz * 3.0 * t)));
+}
+
+// A calm loop for the menu and the ride: four slow chords (C major 7, A minor 7, F major 7,
+// G with an added sixth), a low root under each, and a few bell notes from the pentatonic
+// scale at seeded places. 16 s, seamless.
+Signal Music() {
+  constexpr double kChord = 4.0;
+  const double chords[4][4] = {{261.63, 329.63, 392.00, 493.88},
+                               {220.00, 261.63, 329.63, 392.00},
+                               {174.61, 220.00, 261.63, 329.63},
+                               {196.00, 246.94, 293.66, 329.63}};
+  const double roots[4] = {65.41, 55.00, 87.31, 98.00};
+  const double bells[] = {523.25, 587.33, 659.25, 783.99, 880.00, 1046.50};
+  Signal s(Frames(4 * kChord));
+  for (int c = 0; c < 4; ++c) {
+    const double at = c * kChord;
+    for (double hz : chords[c])
+      AddWrapped(s, at, kChord + 1.8, [&](double t) { return PadAt(t, hz, kChord, 0.12); });
+    AddWrapped(s, at, kChord + 1.8, [&](double t) { return PadAt(t, roots[c], kChord, 0.2); });
+  }
+  Noise noise(71);
+  for (double at = 0.5; at < 4 * kChord; at += 1.0 + 1.0 * (noise.Next() + 1.0)) {
+    const double hz = bells[static_cast<int>((noise.Next() + 1.0) * 0.5 * 5.999)];
+    AddWrapped(s, at, 3.0, [&](double t) { return BellAt(t, hz, 0.18); });
+  }
+  return s;
+}
+
 float Db(double level) {
   return static_cast<float>(20.0 * std::log10(std::max(level, 1e-9)));
 }
@@ -365,20 +424,22 @@ int main(int argc, char** argv) {
   app.add_option("--out", out, "Folder to write the .wav files into");
   CLI11_PARSE(app, argc, argv);
 
-  // Loops sit under everything else; impacts are the loudest; interface sounds stay light.
+  // The music and the board's loops sit under everything else; the chimes stand clearly
+  // above the ride; a crash is by far the loudest thing in the game.
   const std::vector<Sound> sounds = {
-      {"snow_hiss_loop", -20.0f, true, SnowHiss},
-      {"board_rumble_loop", -20.0f, true, BoardRumble},
-      {"chime", -15.0f, false, Chime},
-      {"whoosh", -16.0f, false, Whoosh},
-      {"thump", -14.0f, false, Thump},
-      {"crash_1", -12.0f, false, [] { return Crash(101, 0.8, 70.0, 900.0); }},
-      {"crash_2", -12.0f, false, [] { return Crash(102, 0.7, 58.0, 1300.0); }},
-      {"crash_3", -12.0f, false, [] { return Crash(103, 0.9, 82.0, 700.0); }},
-      {"break_1", -14.0f, false, [] { return Break(201, 2500.0, 1800.0); }},
-      {"break_2", -14.0f, false, [] { return Break(202, 3200.0, 2400.0); }},
-      {"break_3", -14.0f, false, [] { return Break(203, 1900.0, 1400.0); }},
-      {"checkpoint", -15.0f, false, Sparkle},
+      {"music_loop", -28.0f, true, Music},
+      {"snow_hiss_loop", -24.0f, true, SnowHiss},
+      {"board_rumble_loop", -24.0f, true, BoardRumble},
+      {"chime", -13.0f, false, Chime},
+      {"whoosh", -20.0f, false, Whoosh},
+      {"thump", -18.0f, false, Thump},
+      {"crash_1", -5.0f, false, [] { return Crash(101, 0.8, 70.0, 900.0); }},
+      {"crash_2", -5.0f, false, [] { return Crash(102, 0.7, 58.0, 1300.0); }},
+      {"crash_3", -5.0f, false, [] { return Crash(103, 0.9, 82.0, 700.0); }},
+      {"break_1", -16.0f, false, [] { return Break(201, 2500.0, 1800.0); }},
+      {"break_2", -16.0f, false, [] { return Break(202, 3200.0, 2400.0); }},
+      {"break_3", -16.0f, false, [] { return Break(203, 1900.0, 1400.0); }},
+      {"checkpoint", -13.0f, false, Sparkle},
       {"click", -18.0f, false, [] { return Blip(1800.0, 0.04, 120.0, 301, 0.6); }},
       {"tick", -20.0f, false, [] { return Blip(3400.0, 0.025, 200.0, 302, 0.3); }},
   };

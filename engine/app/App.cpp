@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/app/CheckedContentFile.h"
 #include "engine/app/Options.h"
 #include "engine/app/Presentation.h"
 #include "engine/app/RunReport.h"
@@ -249,7 +250,8 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
   for (const ModuleSetup& setup : program.modules) setup(engine, run.types);
 
   const fs::path contentRoot = options.content.empty() ? BundledContent(program) : options.content;
-  run.content = ContentLibrary::Load(contentRoot, run.types);
+  CheckedContentFile checked;
+  run.content = ContentLibrary::Load(contentRoot, run.types, &checked);
   engine.SetSceneSource(run.content.get());
   run.presentation->UseContent(*run.content);
 

@@ -112,8 +112,8 @@ void Settings::ApplyVolumes() {
   AudioSystem* audio = engine_.GetSystem<AudioSystem>();
   if (!audio) return;
   audio->SetMasterVolume(muted_ ? 0.0f : masterVolume_);
-  audio->SetGroupVolume(AudioGroup::Music, musicVolume_);
-  audio->SetGroupVolume(AudioGroup::Effects, effectsVolume_);
+  audio->SetBusVolume(AudioBus::Music, musicVolume_);
+  audio->SetBusVolume(AudioBus::Effects, effectsVolume_);
 }
 
 void Settings::ApplyDisplay() {

@@ -7,13 +7,17 @@
 
 namespace engine {
 
+EnumInfo DescribeEnum(AudioBus*) {
+  return {"AudioBus", {{"Effects", 0}, {"Music", 1}}};
+}
+
 void AudioSource::Describe(TypeBuilder<AudioSource>& t) {
   t.Field("clip", &AudioSource::clip_)
       .Field("volume", &AudioSource::volume_)
       .Field("pitch", &AudioSource::pitch_)
       .Field("loop", &AudioSource::loop_)
       .Field("playOnStart", &AudioSource::playOnStart)
-      .Field("music", &AudioSource::music)
+      .Field("bus", &AudioSource::bus)
       .Operation("Play", &AudioSource::Play)
       .Operation("Stop", &AudioSource::Stop)
       .Operation("SetVolume", &AudioSource::SetVolume)
@@ -42,7 +46,7 @@ void AudioSource::SetLoop(bool loop) {
 void AudioSource::Play() {
   if (!system_ || !isActiveAndEnabled() || !clip_) return;
   system_->Stop(main_);
-  main_ = system_->Play(*clip_, volume_, pitch_, loop_, group());
+  main_ = system_->Play(*clip_, volume_, pitch_, loop_, bus);
 }
 
 void AudioSource::Stop() {
@@ -56,11 +60,15 @@ void AudioSource::PlayOneShot(const AudioClip& clip, float volumeScale) {
   if (!system_ || !isActiveAndEnabled()) return;
   std::erase_if(oneShots_, [this](const OneShot& s) { return !system_->IsPlaying(s.voice); });
   const float scale = std::max(volumeScale, 0.0f);
-  oneShots_.push_back({system_->Play(clip, volume_ * scale, pitch_, false, group()), scale});
+  oneShots_.push_back({system_->Play(clip, volume_ * scale, pitch_, false, bus), scale});
 }
 
 bool AudioSource::isPlaying() const {
   return system_ && system_->IsPlaying(main_);
+}
+
+float AudioSource::effectiveGain() const {
+  return system_ ? system_->EffectiveGain(main_) : 0.0f;
 }
 
 float AudioSource::time() const {

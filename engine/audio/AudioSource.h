@@ -9,6 +9,8 @@ namespace engine {
 
 class AudioClip;
 
+EnumInfo DescribeEnum(AudioBus*);
+
 // Plays sounds for its object.
 //
 // Content fields:
@@ -18,7 +20,7 @@ class AudioClip;
 //   loop         bool false  Play repeats the clip until stopped
 //   playOnStart  bool false  plays the clip each time the source is enabled (a source
 //                            switched off and on again starts its clip anew)
-//   music        bool false  follows the music volume rather than the effects volume
+//   bus          Effects     Effects or Music: the bus whose volume scales its sounds
 // Disabling or destroying the source stops everything it plays.
 class AudioSource : public Component {
   FALLLINE_COMPONENT(AudioSource)
@@ -34,8 +36,11 @@ class AudioSource : public Component {
   bool loop() const { return loop_; }
   void SetLoop(bool loop);
   bool playOnStart = false;
-  bool music = false;
-  AudioGroup group() const { return music ? AudioGroup::Music : AudioGroup::Effects; }
+  AudioBus bus = AudioBus::Effects;
+
+  // The gain the clip started by Play is mixed at now (its volume times its bus's); 0 when
+  // it is not playing.
+  float effectiveGain() const;
 
   // Starts the clip from its beginning, replacing what Play played before. Nothing happens
   // while the source is disabled or on an inactive object.

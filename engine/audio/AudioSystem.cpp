@@ -113,7 +113,7 @@ const AudioSystem::Voice* AudioSystem::Find(VoiceHandle voice) const {
 }
 
 VoiceHandle AudioSystem::Play(const AudioClip& clip, float gain, float pitch, bool loop,
-                              AudioGroup group) {
+                              AudioBus bus) {
   uint32_t slot = 0;
   bool found = false;
   for (uint32_t i = 0; i < voices_.size() && !found; ++i) {
@@ -136,10 +136,10 @@ VoiceHandle AudioSystem::Play(const AudioClip& clip, float gain, float pitch, bo
   Voice& v = voices_[slot];
   v.playing = true;
   v.loop = loop;
-  v.group = group;
   v.clip = &clip;
   v.gain = ClampGain(gain);
   v.pitch = ClampPitch(pitch);
+  v.bus = bus;
   v.time = 0.0;
   v.started = ++startCount_;
   if (device_) {
@@ -147,7 +147,7 @@ VoiceHandle AudioSystem::Play(const AudioClip& clip, float gain, float pitch, bo
     const ALuint source = device_->sources[slot];
     alSourcei(source, AL_BUFFER, static_cast<ALint>(device_->BufferOf(clip)));
     alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-    alSourcef(source, AL_GAIN, v.gain * groupVolume(v.group));
+    alSourcef(source, AL_GAIN, v.gain * busVolume(v.bus));
     alSourcef(source, AL_PITCH, v.pitch);
     alSourcePlay(source);
   }
@@ -184,26 +184,25 @@ void AudioSystem::SetGain(VoiceHandle voice, float gain) {
   Voice* v = Find(voice);
   if (!v) return;
   v->gain = ClampGain(gain);
-  if (device_) {
-    device_->MakeCurrent();
-    alSourcef(device_->sources[voice.slot], AL_GAIN, v->gain * groupVolume(v->group));
-  }
+  ApplyGain(voice.slot);
+}
+
+void AudioSystem::ApplyGain(uint32_t slot) {
+  const Voice& v = voices_[slot];
+  if (!device_ || !v.playing) return;
+  device_->MakeCurrent();
+  alSourcef(device_->sources[slot], AL_GAIN, v.gain * busVolume(v.bus));
+}
+
+void AudioSystem::SetBusVolume(AudioBus bus, float volume) {
+  busVolumes_[static_cast<size_t>(bus)] = ClampGain(volume);
+  for (uint32_t slot = 0; slot < voices_.size(); ++slot)
+    if (voices_[slot].playing && voices_[slot].bus == bus) ApplyGain(slot);
 }
 
 float AudioSystem::EffectiveGain(VoiceHandle voice) const {
   const Voice* v = Find(voice);
-  return v ? v->gain * groupVolume(v->group) : 0.0f;
-}
-
-void AudioSystem::SetGroupVolume(AudioGroup group, float volume) {
-  groupVolumes_[static_cast<size_t>(group)] = ClampGain(volume);
-  if (!device_) return;
-  device_->MakeCurrent();
-  for (size_t slot = 0; slot < voices_.size(); ++slot) {
-    const Voice& v = voices_[slot];
-    if (v.playing && v.group == group)
-      alSourcef(device_->sources[slot], AL_GAIN, v.gain * groupVolume(group));
-  }
+  return v ? v->gain * busVolume(v->bus) : 0.0f;
 }
 
 void AudioSystem::SetPitch(VoiceHandle voice, float pitch) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -20,15 +20,17 @@ enum class AudioOutput : uint8_t {
   None,      // silent
 };
 
+// A group of sounds with a volume of its own, under the master volume: the game's effects,
+// and its music (which a player may want quieter, or off, on its own).
+enum class AudioBus : uint8_t { Effects, Music };
+inline constexpr int kAudioBusCount = 2;
+
 struct AudioSettings {
   AudioOutput output = AudioOutput::Default;
   std::string deviceName;    // "" for the system's default device
   int loopbackRate = 44100;  // frames per second of the loopback output (stereo, 16-bit)
   int voices = 32;           // sounds that can play at once
 };
-
-// Which volume setting a sound follows besides the master volume.
-enum class AudioGroup : uint8_t { Effects, Music };
 
 // Names one playing sound. Stays safe after the sound ends or its voice is taken for
 // another: it then reads as not playing and calls through it do nothing.
@@ -59,8 +61,9 @@ class AudioSystem : public System {
   // Starts a clip on a free voice. `gain` scales the clip's level (1 leaves it as it is);
   // `pitch` scales speed and tone alike. When every voice is busy the oldest sound that
   // does not loop gives up its voice (the oldest loop when all loop).
+  // The sound is heard at gain x its bus's volume x the master volume.
   VoiceHandle Play(const AudioClip& clip, float gain, float pitch, bool loop,
-                   AudioGroup group = AudioGroup::Effects);
+                   AudioBus bus = AudioBus::Effects);
   void Stop(VoiceHandle voice);
   bool IsPlaying(VoiceHandle voice) const;
   // Seconds into the clip at pitch 1; 0 when not playing.
@@ -72,11 +75,11 @@ class AudioSystem : public System {
   // Scales every sound (0 silences the game).
   void SetMasterVolume(float volume);
   float masterVolume() const { return masterVolume_; }
-  // Scales every sound of the group, those playing too (1 leaves them as they are).
-  void SetGroupVolume(AudioGroup group, float volume);
-  float groupVolume(AudioGroup group) const { return groupVolumes_[static_cast<size_t>(group)]; }
-  // The level a voice reaches the mix at, before the master volume: its gain times its
-  // group's volume. 0 when it is not playing.
+  // Scales every sound of the bus, those playing included (0 silences it); 1 at the start.
+  void SetBusVolume(AudioBus bus, float volume);
+  float busVolume(AudioBus bus) const { return busVolumes_[static_cast<size_t>(bus)]; }
+  // The gain a voice is mixed at now: its own times its bus's (the master volume apart);
+  // 0 when it is not playing.
   float EffectiveGain(VoiceHandle voice) const;
 
   int playingCount() const;
@@ -95,10 +98,10 @@ class AudioSystem : public System {
     uint32_t generation = 1;
     bool playing = false;
     bool loop = false;
-    AudioGroup group = AudioGroup::Effects;
     const AudioClip* clip = nullptr;
     float gain = 1.0f;
     float pitch = 1.0f;
+    AudioBus bus = AudioBus::Effects;
     double time = 0.0;     // seconds into the clip
     uint64_t started = 0;  // order of starting, to find the oldest
   };
@@ -106,12 +109,14 @@ class AudioSystem : public System {
   Voice* Find(VoiceHandle voice);
   const Voice* Find(VoiceHandle voice) const;
   void Release(uint32_t slot);
+  // Hands the voice's gain times its bus volume to the device.
+  void ApplyGain(uint32_t slot);
 
   std::unique_ptr<Device> device_;
   std::vector<Voice> voices_;
   uint64_t startCount_ = 0;
   float masterVolume_ = 1.0f;
-  std::array<float, 2> groupVolumes_{1.0f, 1.0f};  // by AudioGroup
+  float busVolumes_[kAudioBusCount] = {1.0f, 1.0f};
 };
 
 }  // namespace engine

@@ -6,9 +6,12 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -19,11 +22,20 @@ using nlohmann::json;
 namespace {
 
 std::string ReadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
   if (!in) throw ContentError(fmt::format("{}: cannot be read", file.string()));
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  // In one read of the file's size; a file that grows meanwhile is read to its end.
+  std::string text(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  in.seekg(0);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (in.bad()) throw ContentError(fmt::format("{}: cannot be read", file.string()));
+  if (in.good() && in.peek() != std::char_traits<char>::eof()) {
+    std::ostringstream rest;
+    rest << in.rdbuf();
+    text += rest.str();
+  }
+  return text;
 }
 
 std::string Join(const std::vector<std::string>& names) {
@@ -96,6 +108,80 @@ bool IsFloat(const json& value) {
   return value.is_number() && std::abs(value.get<double>()) <= std::numeric_limits<float>::max();
 }
 
+// A JSON pointer ("/objects/3/components/0/speed") made into text only for an error: each
+// part refers to the one it is in, and the parts live on the stack of the builder.
+class JsonPath {
+ public:
+  JsonPath() = default;
+  JsonPath operator/(std::string_view key) const { return JsonPath(this, key, 0); }
+  JsonPath operator/(size_t index) const { return JsonPath(this, {}, index); }
+  std::string Text() const {
+    // Parts from the root down, into one string of the right size.
+    size_t length = 0;
+    char digits[24];
+    for (const JsonPath* p = this; p->parent_; p = p->parent_) {
+      length += 1 + (p->key_.data() ? p->key_.size() : p->IndexText(digits).size());
+    }
+    std::string text(length, '/');
+    size_t end = length;
+    for (const JsonPath* p = this; p->parent_; p = p->parent_) {
+      const std::string_view part = p->key_.data() ? p->key_ : p->IndexText(digits);
+      end -= part.size();
+      text.replace(end, part.size(), part);
+      --end;  // the slash before it
+    }
+    return text;
+  }
+
+ private:
+  JsonPath(const JsonPath* parent, std::string_view key, size_t index)
+      : parent_(parent), key_(key), index_(index) {}
+  std::string_view IndexText(char (&digits)[24]) const {
+    const char* end = std::to_chars(digits, digits + sizeof digits, index_).ptr;
+    return {digits, static_cast<size_t>(end - digits)};
+  }
+  const JsonPath* parent_ = nullptr;
+  std::string_view key_;  // null for an array index
+  size_t index_ = 0;
+};
+
+// What the start-up check of a library depends on: every file's name and bytes and the
+// types and file loaders it was loaded with. Tools that load the same content many times
+// in one process (the level checker, the benchmarks) check it once. The fingerprint that
+// lasts across runs names the types; the one for this process also tells apart two types
+// of one name (the program's build, part of the lasting key, does that across runs).
+class ContentFingerprint {
+ public:
+  void Add(std::string_view bytes) {
+    Mix(lasting_, std::hash<std::string_view>{}(bytes));
+    Mix(lasting_, bytes.size());
+  }
+  void AddType(std::string_view name, const TypeInfo* type) {
+    Add(name);
+    Mix(identity_, reinterpret_cast<uintptr_t>(type));
+  }
+  // For this process only.
+  uint64_t value() const {
+    uint64_t value = lasting_;
+    Mix(value, identity_);
+    return value;
+  }
+  uint64_t lasting() const { return lasting_; }
+
+ private:
+  static void Mix(uint64_t& value, uint64_t part) {
+    value ^= part + 0x9e3779b97f4a7c15ull + (value << 6) + (value >> 2);
+  }
+  uint64_t lasting_ = 0;
+  uint64_t identity_ = 0;
+};
+
+std::mutex checkedMutex;
+std::set<uint64_t>& CheckedContent() {
+  static std::set<uint64_t> checked;
+  return checked;
+}
+
 // Objects nested deeper than this, counting through template instances, are refused: the
 // builder recurses once per level.
 constexpr size_t kMaxObjectDepth = 200;
@@ -109,6 +195,7 @@ class JsonTemplate : public Template {
       : library_(library), file_(std::move(file)), document_(std::move(document)) {}
 
   SceneObject& Build(Scene& scene, SceneObject* parent) const override;
+  Asset* FindRootAsset(const TypeInfo& component, std::string_view field) const override;
 
   const std::string& file() const { return file_; }
   const json& document() const { return document_; }
@@ -128,6 +215,7 @@ struct ContentLibrary::Impl {
   std::vector<const JsonTemplate*> buildingTemplates;    // to catch templates that nest themselves
   size_t objectDepth = 0;                                // of the object being built
   std::vector<std::string> sceneNames;                   // build order
+  ContentCheckMemory* memory = nullptr;                  // checked content across runs
 
   explicit Impl(const TypeRegistry& registry) : types(registry) {}
 
@@ -161,6 +249,10 @@ struct ContentLibrary::Impl {
   [[noreturn]] static void Fail(const std::string& file, const std::string& pointer,
                                 const std::string& what) {
     throw ContentError(fmt::format("{}: {}: {}", file, pointer.empty() ? "/" : pointer, what));
+  }
+  [[noreturn]] static void Fail(const std::string& file, const JsonPath& at,
+                                const std::string& what) {
+    Fail(file, at.Text(), what);
   }
 
   SceneObject* ResolveObject(const Document& doc, std::string_view path) const {
@@ -199,8 +291,8 @@ struct ContentLibrary::Impl {
   }
 
   void DecodeField(const json& value, const FieldType& type, void* field, Document* doc,
-                   const std::string& file, const std::string& pointer, const FieldLimits& limits) {
-    auto expect = [&](const std::string& what) { Fail(file, pointer, "expected " + what); };
+                   const std::string& file, const JsonPath& at, const FieldLimits& limits) {
+    auto expect = [&](const std::string& what) { Fail(file, at, "expected " + what); };
     // A number within the limits that a 32-bit float holds.
     auto checkedFloat = [&](const json& number, const std::string& what) -> float {
       const double v = number.get<double>();
@@ -293,8 +385,8 @@ struct ContentLibrary::Impl {
       case FieldKind::ComponentRef:
         if (value.is_null()) return;
         if (!value.is_string()) expect("the path of an object, or null");
-        if (!doc) Fail(file, pointer, "an asset cannot refer to scene objects");
-        doc->pending.push_back({field, &type, value.get<std::string>(), pointer});
+        if (!doc) Fail(file, at, "an asset cannot refer to scene objects");
+        doc->pending.push_back({field, &type, value.get<std::string>(), at.Text()});
         return;
       case FieldKind::AssetRef: {
         const TypeInfo& wanted = *type.target();
@@ -305,9 +397,9 @@ struct ContentLibrary::Impl {
         if (!value.is_string()) expect(fmt::format("the content path of a {}", wanted.name));
         Asset* asset = FindAsset(value.get<std::string>());
         if (!asset)
-          Fail(file, pointer, fmt::format("no asset at \"{}\"", value.get<std::string>()));
+          Fail(file, at, fmt::format("no asset at \"{}\"", value.get<std::string>()));
         if (!asset->GetType().IsA(wanted)) {
-          Fail(file, pointer,
+          Fail(file, at,
                fmt::format("expected a {}, \"{}\" is a {}", wanted.name, value.get<std::string>(),
                            asset->GetType().name));
         }
@@ -319,13 +411,13 @@ struct ContentLibrary::Impl {
         type.listResize(field, value.size());
         for (size_t i = 0; i < value.size(); ++i) {
           DecodeField(value[i], *type.element, type.listAt(field, i), doc, file,
-                      fmt::format("{}/{}", pointer, i), limits);
+                      at / i, limits);
         }
         return;
       }
       case FieldKind::Record:
         if (!value.is_object()) expect("an object");
-        DecodeFields(value, *type.target(), field, doc, file, pointer, {}, true);
+        DecodeFields(value, *type.target(), field, doc, file, at, {}, true);
         return;
     }
   }
@@ -334,90 +426,138 @@ struct ContentLibrary::Impl {
   // handled by the caller. A `whole` object (not overrides of one) must set its required
   // fields.
   void DecodeFields(const json& object, const TypeInfo& type, void* owner, Document* doc,
-                    const std::string& file, const std::string& pointer,
+                    const std::string& file, const JsonPath& at,
                     std::initializer_list<std::string_view> skip, bool whole) {
     for (const auto& [key, value] : object.items()) {
       if (std::find(skip.begin(), skip.end(), key) != skip.end()) continue;
       const FieldInfo* field = type.FindField(key);
-      const std::string fieldPointer = pointer + "/" + key;
-      if (!field) Fail(file, fieldPointer, fmt::format("{} has no field \"{}\"", type.name, key));
-      DecodeField(value, *field->type, field->address(owner), doc, file, fieldPointer,
+      const JsonPath fieldAt = at / key;
+      if (!field) Fail(file, fieldAt, fmt::format("{} has no field \"{}\"", type.name, key));
+      DecodeField(value, *field->type, field->address(owner), doc, file, fieldAt,
                   field->limits);
     }
     if (!whole) return;
     for (const TypeInfo* t = &type; t; t = t->base) {
       for (const FieldInfo& field : t->fields) {
         if (field.limits.required && !object.contains(field.name))
-          Fail(file, pointer, fmt::format("{} needs \"{}\"", type.name, field.name));
+          Fail(file, at, fmt::format("{} needs \"{}\"", type.name, field.name));
       }
     }
   }
 
-  void DecodeComponent(const json& entry, SceneObject& object, Document& doc,
-                       const std::string& pointer) {
-    if (!entry.is_object()) Fail(doc.file, pointer, "expected a component object");
+  void DecodeComponent(const json& entry, SceneObject& object, Document& doc, const JsonPath& at) {
+    if (!entry.is_object()) Fail(doc.file, at, "expected a component object");
     if (!entry.contains("type") || !entry["type"].is_string())
-      Fail(doc.file, pointer + "/type", "expected the name of a component type");
+      Fail(doc.file, at / "type", "expected the name of a component type");
     const std::string typeName = entry["type"].get<std::string>();
     const TypeInfo* type = types.Find(typeName);
     if (!type || type->category != TypeCategory::Component || !type->createComponent) {
-      Fail(doc.file, pointer + "/type", fmt::format("unknown component type \"{}\"", typeName));
+      Fail(doc.file, at / "type", fmt::format("unknown component type \"{}\"", typeName));
     }
     Component& component = object.AddComponent(*type);
-    doc.components.emplace_back(&component, pointer);
+    doc.components.emplace_back(&component, at.Text());
     if (entry.contains("enabled")) {
       if (!entry["enabled"].is_boolean())
-        Fail(doc.file, pointer + "/enabled", "expected true or false");
+        Fail(doc.file, at / "enabled", "expected true or false");
       component.SetEnabled(entry["enabled"].get<bool>());
     }
-    DecodeFields(entry, *type, static_cast<Component*>(&component), &doc, doc.file, pointer,
+    DecodeFields(entry, *type, static_cast<Component*>(&component), &doc, doc.file, at,
                  {"type", "enabled"}, true);
   }
 
-  void ApplyObjectKeys(const json& entry, SceneObject& object, const std::string& file,
-                       const std::string& pointer) {
-    auto vec3 = [&](const char* key) {
-      const json& v = entry[key];
+  // The keys an object may have, found in one pass over it.
+  struct ObjectKeys {
+    const json* name = nullptr;
+    const json* tag = nullptr;
+    const json* active = nullptr;
+    const json* position = nullptr;
+    const json* rotation = nullptr;
+    const json* scale = nullptr;
+    const json* components = nullptr;
+    const json* children = nullptr;
+    const json* templ = nullptr;
+    const json* overrides = nullptr;
+
+    // False for a key no object has.
+    bool Take(const std::string& key, const json& value) {
+      const json** slot = nullptr;
+      switch (key.size()) {
+        case 3:
+          if (key == "tag") slot = &tag;
+          break;
+        case 4:
+          if (key == "name") slot = &name;
+          break;
+        case 5:
+          if (key == "scale") slot = &scale;
+          break;
+        case 6:
+          if (key == "active") slot = &active;
+          break;
+        case 8:
+          if (key == "position") slot = &position;
+          else if (key == "rotation") slot = &rotation;
+          else if (key == "children") slot = &children;
+          else if (key == "template") slot = &templ;
+          break;
+        case 9:
+          if (key == "overrides") slot = &overrides;
+          break;
+        case 10:
+          if (key == "components") slot = &components;
+          break;
+        default:
+          break;
+      }
+      if (!slot) return false;
+      *slot = &value;
+      return true;
+    }
+  };
+
+  void ApplyObjectKeys(const ObjectKeys& keys, SceneObject& object, const std::string& file,
+                       const JsonPath& at) {
+    auto vec3 = [&](const json& v, const char* key) {
       glm::vec3 out;
       if (!v.is_array() || v.size() != 3 || !IsFloat(v[0]) || !IsFloat(v[1]) || !IsFloat(v[2]))
-        Fail(file, pointer + "/" + key, "expected an array of 3 numbers of 32-bit float range");
+        Fail(file, at / key, "expected an array of 3 numbers of 32-bit float range");
       out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
       return out;
     };
-    if (entry.contains("name")) {
-      if (!entry["name"].is_string()) Fail(file, pointer + "/name", "expected a string");
-      const std::string name = entry["name"].get<std::string>();
+    if (keys.name) {
+      if (!keys.name->is_string()) Fail(file, at / "name", "expected a string");
+      const std::string& name = keys.name->get_ref<const std::string&>();
       if (name.empty() || name.find('/') != std::string::npos)
-        Fail(file, pointer + "/name", "expected a name without '/'");
+        Fail(file, at / "name", "expected a name without '/'");
       object.SetName(name);
     }
-    if (entry.contains("tag")) {
-      if (!entry["tag"].is_string()) Fail(file, pointer + "/tag", "expected a string");
-      object.SetTag(entry["tag"].get<std::string>());
+    if (keys.tag) {
+      if (!keys.tag->is_string()) Fail(file, at / "tag", "expected a string");
+      object.SetTag(keys.tag->get<std::string>());
     }
-    if (entry.contains("position")) object.transform().SetLocalPosition(vec3("position"));
-    if (entry.contains("rotation"))
-      object.transform().SetLocalRotation(Transform::QuatFromEuler(vec3("rotation")));
-    if (entry.contains("scale")) {
-      if (entry["scale"].is_number()) {
-        if (!IsFloat(entry["scale"]))
-          Fail(file, pointer + "/scale", "expected a number of 32-bit float range");
-        object.transform().SetLocalScale(glm::vec3(entry["scale"].get<float>()));
+    if (keys.position) object.transform().SetLocalPosition(vec3(*keys.position, "position"));
+    if (keys.rotation)
+      object.transform().SetLocalRotation(Transform::QuatFromEuler(vec3(*keys.rotation, "rotation")));
+    if (keys.scale) {
+      if (keys.scale->is_number()) {
+        if (!IsFloat(*keys.scale))
+          Fail(file, at / "scale", "expected a number of 32-bit float range");
+        object.transform().SetLocalScale(glm::vec3(keys.scale->get<float>()));
       } else {
-        object.transform().SetLocalScale(vec3("scale"));
+        object.transform().SetLocalScale(vec3(*keys.scale, "scale"));
       }
     }
-    if (entry.contains("active")) {
-      if (!entry["active"].is_boolean()) Fail(file, pointer + "/active", "expected true or false");
-      object.SetActive(entry["active"].get<bool>());
+    if (keys.active) {
+      if (!keys.active->is_boolean()) Fail(file, at / "active", "expected true or false");
+      object.SetActive(keys.active->get<bool>());
     }
   }
 
   SceneObject& BuildObject(const json& entry, Scene& scene, SceneObject* parent, Document& doc,
-                           const std::string& pointer) {
-    if (!entry.is_object()) Fail(doc.file, pointer, "expected an object");
+                           const JsonPath& at) {
+    if (!entry.is_object()) Fail(doc.file, at, "expected an object");
     if (objectDepth >= kMaxObjectDepth)
-      Fail(doc.file, pointer,
+      Fail(doc.file, at,
            fmt::format("objects nested deeper than {} levels (children and templates)",
                        kMaxObjectDepth));
     ++objectDepth;
@@ -425,87 +565,83 @@ struct ContentLibrary::Impl {
       size_t& depth;
       ~LeaveOnExit() { --depth; }
     } leave{objectDepth};
-    static const std::set<std::string> kObjectKeys = {
-        "name",  "tag",        "active",   "position", "rotation",
-        "scale", "components", "children", "template", "overrides"};
+    ObjectKeys keys;
     for (const auto& [key, value] : entry.items()) {
-      if (!kObjectKeys.count(key))
-        Fail(doc.file, pointer + "/" + key, fmt::format("an object has no field \"{}\"", key));
+      if (!keys.Take(key, value))
+        Fail(doc.file, at / key, fmt::format("an object has no field \"{}\"", key));
     }
 
     SceneObject* object = nullptr;
-    if (entry.contains("template")) {
-      if (!entry["template"].is_string())
-        Fail(doc.file, pointer + "/template", "expected the content path of a template");
-      const auto* source =
-          dynamic_cast<const JsonTemplate*>(FindAsset(entry["template"].get<std::string>()));
-      if (!source) {
-        Fail(doc.file, pointer + "/template",
-             fmt::format("no template at \"{}\"", entry["template"].get<std::string>()));
-      }
+    if (keys.templ) {
+      if (!keys.templ->is_string())
+        Fail(doc.file, at / "template", "expected the content path of a template");
+      const std::string& path = keys.templ->get_ref<const std::string&>();
+      const auto* source = dynamic_cast<const JsonTemplate*>(FindAsset(path));
+      if (!source) Fail(doc.file, at / "template", fmt::format("no template at \"{}\"", path));
       if (std::find(buildingTemplates.begin(), buildingTemplates.end(), source) !=
           buildingTemplates.end()) {
-        Fail(doc.file, pointer + "/template",
+        Fail(doc.file, at / "template",
              fmt::format("template \"{}\" contains itself", source->file()));
       }
       object = &BuildTemplate(*source, scene, parent);
-      if (entry.contains("components"))
-        Fail(doc.file, pointer + "/components",
+      if (keys.components)
+        Fail(doc.file, at / "components",
              "a template instance changes components through overrides");
-      if (entry.contains("overrides"))
-        ApplyOverrides(entry["overrides"], *object, doc, pointer + "/overrides");
+      if (keys.overrides) ApplyOverrides(*keys.overrides, *object, doc, at / "overrides");
     } else {
-      if (entry.contains("overrides"))
-        Fail(doc.file, pointer + "/overrides", "overrides belong to template instances");
-      object = &scene.CreateObject(entry.contains("name") && entry["name"].is_string()
-                                       ? entry["name"].get<std::string>()
+      if (keys.overrides)
+        Fail(doc.file, at / "overrides", "overrides belong to template instances");
+      object = &scene.CreateObject(keys.name && keys.name->is_string()
+                                       ? keys.name->get<std::string>()
                                        : std::string("Object"),
                                    parent);
-      if (entry.contains("components")) {
-        const json& components = entry["components"];
-        if (!components.is_array()) Fail(doc.file, pointer + "/components", "expected an array");
+      if (keys.components) {
+        const json& components = *keys.components;
+        if (!components.is_array()) Fail(doc.file, at / "components", "expected an array");
+        const JsonPath componentsAt = at / "components";
         for (size_t i = 0; i < components.size(); ++i)
-          DecodeComponent(components[i], *object, doc, fmt::format("{}/components/{}", pointer, i));
+          DecodeComponent(components[i], *object, doc, componentsAt / i);
       }
     }
-    ApplyObjectKeys(entry, *object, doc.file, pointer);
-    if (entry.contains("children")) {
-      const json& children = entry["children"];
-      if (!children.is_array()) Fail(doc.file, pointer + "/children", "expected an array");
+    ApplyObjectKeys(keys, *object, doc.file, at);
+    if (keys.children) {
+      const json& children = *keys.children;
+      if (!children.is_array()) Fail(doc.file, at / "children", "expected an array");
+      const JsonPath childrenAt = at / "children";
       for (size_t i = 0; i < children.size(); ++i)
-        BuildObject(children[i], scene, object, doc, fmt::format("{}/children/{}", pointer, i));
+        BuildObject(children[i], scene, object, doc, childrenAt / i);
     }
     return *object;
   }
 
   // "Child/Path/ComponentType": {fields}; the last part names the component type.
   void ApplyOverrides(const json& overrides, SceneObject& instance, Document& doc,
-                      const std::string& pointer) {
-    if (!overrides.is_object()) Fail(doc.file, pointer, "expected an object");
+                      const JsonPath& at) {
+    if (!overrides.is_object()) Fail(doc.file, at, "expected an object");
     for (const auto& [key, fields] : overrides.items()) {
-      const std::string entryPointer = pointer + "/" + key;
+      const JsonPath entryAt = at / key;
       const size_t slash = key.rfind('/');
       const std::string path = slash == std::string::npos ? "" : key.substr(0, slash);
       const std::string typeName = slash == std::string::npos ? key : key.substr(slash + 1);
       SceneObject* target = path.empty() ? &instance : instance.Find(path);
       if (!target)
-        Fail(doc.file, entryPointer, fmt::format("the template has no object \"{}\"", path));
+        Fail(doc.file, entryAt, fmt::format("the template has no object \"{}\"", path));
       const TypeInfo* type = types.Find(typeName);
       if (!type || type->category != TypeCategory::Component)
-        Fail(doc.file, entryPointer, fmt::format("unknown component type \"{}\"", typeName));
+        Fail(doc.file, entryAt, fmt::format("unknown component type \"{}\"", typeName));
       Component* component = target->GetComponent(*type);
       if (!component) {
-        Fail(doc.file, entryPointer,
+        Fail(doc.file, entryAt,
              fmt::format("\"{}\" has no {} component", path.empty() ? instance.name() : path,
                          typeName));
       }
-      if (!fields.is_object()) Fail(doc.file, entryPointer, "expected an object of fields");
+      if (!fields.is_object()) Fail(doc.file, entryAt, "expected an object of fields");
       if (fields.contains("enabled")) {
         if (!fields["enabled"].is_boolean())
-          Fail(doc.file, entryPointer + "/enabled", "expected true or false");
+          Fail(doc.file, entryAt / "enabled", "expected true or false");
         component->SetEnabled(fields["enabled"].get<bool>());
       }
-      DecodeFields(fields, *type, component, &doc, doc.file, entryPointer, {"enabled"}, false);
+      DecodeFields(fields, *type, component, &doc, doc.file, entryAt, {"enabled"}, false);
     }
   }
 
@@ -516,7 +652,7 @@ struct ContentLibrary::Impl {
       ~PopOnExit() { stack.pop_back(); }
     } pop{buildingTemplates};
     Document doc{source.file(), {}, {}, {}};
-    SceneObject& root = BuildObject(source.document(), scene, parent, doc, "");
+    SceneObject& root = BuildObject(source.document(), scene, parent, doc, JsonPath());
     doc.tops.push_back(&root);
     ResolvePending(doc);
     return root;
@@ -532,9 +668,10 @@ struct ContentLibrary::Impl {
     if (document.contains("objects")) {
       const json& objects = document["objects"];
       if (!objects.is_array()) Fail(file, "/objects", "expected an array");
+      const JsonPath top;
+      const JsonPath objectsAt = top / "objects";
       for (size_t i = 0; i < objects.size(); ++i)
-        doc.tops.push_back(
-            &BuildObject(objects[i], scene, nullptr, doc, fmt::format("/objects/{}", i)));
+        doc.tops.push_back(&BuildObject(objects[i], scene, nullptr, doc, objectsAt / i));
     }
     ResolvePending(doc);
     return doc.tops;
@@ -555,25 +692,45 @@ struct ContentLibrary::Impl {
 
     // Every file, in a fixed order, so loading (and any error) is the same on every machine.
     std::vector<std::string> files;
+    // The iterator's paths extend the root as given: the rest is the path below it.
+    std::string prefix = root.generic_string();
+    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-      if (entry.is_regular_file())
-        files.push_back(std::filesystem::relative(entry.path(), root).generic_string());
+      if (!entry.is_regular_file()) continue;
+      const std::string path = entry.path().generic_string();
+      files.push_back(path.rfind(prefix, 0) == 0
+                          ? path.substr(prefix.size())
+                          : std::filesystem::relative(entry.path(), root).generic_string());
     }
     std::sort(files.begin(), files.end());
 
+    ContentFingerprint fingerprint;
+    for (const auto& [name, type] : types.types()) {
+      fingerprint.AddType(name, type);
+    }
     std::vector<std::pair<Asset*, json>> jsonAssets;
     for (const std::string& relative : files) {
       const std::string display = DisplayName(relative);
       const std::string extension = std::filesystem::path(relative).extension().string();
       const bool isAsset = relative.rfind("assets/", 0) == 0;
       const bool isTemplate = relative.rfind("templates/", 0) == 0;
+      fingerprint.Add(relative);
+      if (const TypeRegistry::FileLoader* loader = types.FindFileLoader(extension)) {
+        fingerprint.AddType(loader->type->name, loader->type);
+        // Files read by their loaders; JSON files are taken in as they are read below.
+        if (extension != ".json") fingerprint.Add(ReadFile(root / relative));
+      }
       if (extension == ".json" && isTemplate) {
-        json document = ParseJson(display, ReadFile(root / relative));
+        const std::string text = ReadFile(root / relative);
+        fingerprint.Add(text);
+        json document = ParseJson(display, text);
         auto templ = std::make_unique<JsonTemplate>(*this, display, std::move(document));
         templ->SetPath(relative);
         assets[relative] = std::move(templ);
       } else if (extension == ".json" && isAsset) {
-        json document = ParseJson(display, ReadFile(root / relative));
+        const std::string text = ReadFile(root / relative);
+        fingerprint.Add(text);
+        json document = ParseJson(display, text);
         if (!document.is_object() || !document.contains("type") || !document["type"].is_string())
           Fail(display, "/type", "expected the name of an asset type");
         const std::string typeName = document["type"].get<std::string>();
@@ -601,7 +758,7 @@ struct ContentLibrary::Impl {
 
     // Asset fields may refer to other assets: fill them once all exist.
     for (auto& [asset, document] : jsonAssets) {
-      DecodeFields(document, asset->GetType(), asset, nullptr, DisplayName(asset->path()), "",
+      DecodeFields(document, asset->GetType(), asset, nullptr, DisplayName(asset->path()), JsonPath(),
                    {"type"}, true);
     }
 
@@ -614,13 +771,25 @@ struct ContentLibrary::Impl {
       if (!std::filesystem::exists(root / relative))
         Fail(DisplayName(scenesFile), fmt::format("/scenes/{}", i),
              fmt::format("no scene file {}", DisplayName(relative)));
-      scenes[name] = ParseJson(DisplayName(relative), ReadFile(root / relative));
+      const std::string text = ReadFile(root / relative);
+      fingerprint.Add(name);
+      fingerprint.Add(text);
+      scenes[name] = ParseJson(DisplayName(relative), text);
       sceneNames.push_back(name);
       sceneFiles[name] = DisplayName(relative);
     }
 
     // Build every template and scene once into a scratch scene: a content error surfaces
     // now, at start-up, and never half-way through play.
+    {
+      const std::lock_guard lock(checkedMutex);
+      if (CheckedContent().count(fingerprint.value())) return;
+    }
+    if (memory && memory->Knows(fingerprint.lasting())) {
+      const std::lock_guard lock(checkedMutex);
+      CheckedContent().insert(fingerprint.value());
+      return;
+    }
     Engine scratchEngine;
     for (const auto& [path, asset] : assets) {
       if (const auto* templ = dynamic_cast<const JsonTemplate*>(asset.get())) {
@@ -632,6 +801,9 @@ struct ContentLibrary::Impl {
       Scene scratch(scratchEngine, name, -1);
       BuildSceneDocument(document, sceneFiles[name], scratch);
     }
+    if (memory) memory->Remember(fingerprint.lasting());
+    const std::lock_guard lock(checkedMutex);
+    CheckedContent().insert(fingerprint.value());
   }
 };
 
@@ -639,15 +811,54 @@ SceneObject& JsonTemplate::Build(Scene& scene, SceneObject* parent) const {
   return library_.BuildTemplate(*this, scene, parent);
 }
 
+Asset* JsonTemplate::FindRootAsset(const TypeInfo& component, std::string_view field) const {
+  // The content was checked at load: the first matching component is the one GetComponent
+  // finds on a built copy. An instance of another template takes its overrides first.
+  const auto matches = [&](const json& typeName) {
+    if (!typeName.is_string()) return false;
+    const TypeInfo* type = library_.types.Find(typeName.get<std::string>());
+    return type && type->IsA(component);
+  };
+  const auto assetAt = [&](const json& object) -> Asset* {
+    const auto it = object.find(field);
+    if (it == object.end() || !it->is_string()) return nullptr;
+    return library_.FindAsset(it->get<std::string>());
+  };
+  const json& root = document_;
+  if (!root.is_object()) return nullptr;
+  if (const auto instance = root.find("template"); instance != root.end()) {
+    if (const auto overrides = root.find("overrides");
+        overrides != root.end() && overrides->is_object()) {
+      for (const auto& [key, fields] : overrides->items())
+        if (key.find('/') == std::string::npos && matches(json(key)) && fields.is_object() &&
+            fields.contains(field))
+          return assetAt(fields);
+    }
+    const Asset* nested = instance->is_string() ? library_.FindAsset(instance->get<std::string>())
+                                                : nullptr;
+    const auto* source = dynamic_cast<const JsonTemplate*>(nested);
+    return source && source != this ? source->FindRootAsset(component, field) : nullptr;
+  }
+  if (const auto components = root.find("components");
+      components != root.end() && components->is_array()) {
+    for (const json& entry : *components)
+      if (entry.is_object() && entry.contains("type") && matches(entry["type"]))
+        return assetAt(entry);
+  }
+  return nullptr;
+}
+
 ContentLibrary::ContentLibrary() = default;
 ContentLibrary::~ContentLibrary() = default;
 
 std::unique_ptr<ContentLibrary> ContentLibrary::Load(const std::filesystem::path& root,
-                                                     const TypeRegistry& types) {
+                                                     const TypeRegistry& types,
+                                                     ContentCheckMemory* memory) {
   std::unique_ptr<ContentLibrary> library(new ContentLibrary());
   library->root_ = root;
   library->impl_ = std::make_unique<Impl>(types);
   library->impl_->root = root;
+  library->impl_->memory = memory;
   library->impl_->Load();
   library->sceneNames_ = library->impl_->sceneNames;
   return library;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -34,11 +35,23 @@ class ContentError : public std::runtime_error {
 // by content path, objects by path from the root of the file that holds the reference
 // ("Rider/Board"), components by their object's path (the first component of the field's
 // type on it). Loading checks everything; nothing is half-loaded.
+// Remembers which content has passed the start-up check, by a fingerprint of every file's
+// name and bytes and of the types it was loaded with, so that the same content need not be
+// built once more to be checked. The library remembers it for the process by itself.
+class ContentCheckMemory {
+ public:
+  virtual ~ContentCheckMemory() = default;
+  virtual bool Knows(uint64_t fingerprint) = 0;
+  virtual void Remember(uint64_t fingerprint) = 0;
+};
+
 class ContentLibrary : public SceneSource {
  public:
-  // Loads and checks every scene, template and asset; throws ContentError.
+  // Loads and checks every scene, template and asset; throws ContentError. Content that
+  // `memory` (or this process) knows as checked is loaded without building it again.
   static std::unique_ptr<ContentLibrary> Load(const std::filesystem::path& root,
-                                              const TypeRegistry& types);
+                                              const TypeRegistry& types,
+                                              ContentCheckMemory* memory = nullptr);
   ~ContentLibrary() override;
 
   const std::filesystem::path& root() const { return root_; }

@@ -42,6 +42,12 @@ class Template : public Asset {
   // Builds a detached copy of the hierarchy in `scene` under `parent` and returns its root.
   // References inside the hierarchy point at the new copy's own objects and components.
   virtual SceneObject& Build(Scene& scene, SceneObject* parent) const = 0;
+  // The asset that `field` of the root object's `component` (or a type derived from it)
+  // refers to, when the template can tell without being built (a content template reads it
+  // from its file); null when it cannot or the field names no asset. Build to be sure.
+  virtual Asset* FindRootAsset(const TypeInfo& /*component*/, std::string_view /*field*/) const {
+    return nullptr;
+  }
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include <glm/vec4.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace engine {
@@ -22,7 +23,19 @@ struct Image {
   std::vector<uint8_t> pixels;
   uint64_t version = 1;
   int channels = 4;  // 4 (RGBA8) or 1 (coverage)
+  // Set while the pixels of an image file wait for their first use (only its size is read
+  // at load: a headless run never draws it); EnsurePixels decodes them.
+  std::function<void(Image&)> pendingPixels;
 };
+
+// Decodes the image's pixels now if they were left for their first use.
+inline void EnsurePixels(const Image& image) {
+  if (!image.pendingPixels) return;
+  Image& waiting = const_cast<Image&>(image);
+  const std::function<void(Image&)> decode = std::move(waiting.pendingPixels);
+  waiting.pendingPixels = nullptr;
+  decode(waiting);
+}
 
 struct QuadVertex {
   glm::vec3 position{0.0f};  // screen pixels (origin bottom-left, z ignored) or world units

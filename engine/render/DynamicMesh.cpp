@@ -32,14 +32,14 @@ bool DynamicMesh::SetData(std::span<const glm::vec3> vertices, std::span<const i
   AssignGrowing(triangles_, triangles);
   AssignGrowing(normals_, normals);
   AssignGrowing(uvs_, uvs);
-  bounds_ = Bounds::Of(vertices_);
+  boundsStale_ = true;
   ++version_;
   return true;
 }
 
 void DynamicMesh::SetVertices(std::span<const glm::vec3> vertices) {
   AssignGrowing(vertices_, vertices);
-  bounds_ = Bounds::Of(vertices_);
+  boundsStale_ = true;
   ++version_;
 }
 
@@ -59,7 +59,7 @@ void DynamicMesh::SetUVs(std::span<const glm::vec2> uvs) {
 }
 
 void DynamicMesh::RecalculateBounds() {
-  bounds_ = Bounds::Of(vertices_);
+  boundsStale_ = true;
 }
 
 void DynamicMesh::Clear() {
@@ -68,6 +68,7 @@ void DynamicMesh::Clear() {
   normals_.clear();
   uvs_.clear();
   bounds_ = {};
+  boundsStale_ = false;
   ++version_;
 }
 

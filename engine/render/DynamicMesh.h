@@ -47,7 +47,15 @@ class DynamicMesh : public Component {
   const std::vector<int32_t>& triangles() const { return triangles_; }
   const std::vector<glm::vec3>& normals() const { return normals_; }
   const std::vector<glm::vec2>& uvs() const { return uvs_; }
-  const Bounds& bounds() const { return bounds_; }
+  // Computed when first asked for after a change: a trail changes every frame, and only
+  // the renderer asks.
+  const Bounds& bounds() const {
+    if (boundsStale_) {
+      bounds_ = Bounds::Of(vertices_);
+      boundsStale_ = false;
+    }
+    return bounds_;
+  }
   // Grows with every change; the renderer uploads when it differs from what it has.
   uint64_t version() const { return version_; }
 
@@ -69,7 +77,8 @@ class DynamicMesh : public Component {
   std::vector<int32_t> triangles_;
   std::vector<glm::vec3> normals_;
   std::vector<glm::vec2> uvs_;
-  Bounds bounds_;
+  mutable Bounds bounds_;
+  mutable bool boundsStale_ = false;
   uint64_t version_ = 1;
   RenderSystem* system_ = nullptr;
   glm::vec4 colorOverride_{1.0f};

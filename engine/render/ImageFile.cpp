@@ -22,6 +22,28 @@ bool LoadImageFile(const std::filesystem::path& file, Image& out, std::string* e
   return true;
 }
 
+bool LoadImageFileLazily(const std::filesystem::path& file, Image& out, std::string* error) {
+  int width = 0, height = 0, channels = 0;
+  if (!stbi_info(file.string().c_str(), &width, &height, &channels)) {
+    if (error) *error = std::string("cannot read image: ") + stbi_failure_reason();
+    return false;
+  }
+  out.width = width;
+  out.height = height;
+  out.channels = 4;
+  out.pixels.clear();
+  out.pendingPixels = [file](Image& image) {
+    Image decoded;
+    if (!LoadImageFile(file, decoded) || decoded.width != image.width ||
+        decoded.height != image.height)
+      return;
+    image.pixels = std::move(decoded.pixels);
+    ++image.version;
+  };
+  ++out.version;
+  return true;
+}
+
 bool SavePng(const std::filesystem::path& file, const Image& image, std::string* error) {
   const size_t size = static_cast<size_t>(image.width) * image.height * 4;
   if (image.width <= 0 || image.height <= 0 || image.pixels.size() != size) {

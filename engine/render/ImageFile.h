@@ -11,6 +11,12 @@ namespace engine {
 // returns false, leaves `out` as it was and says why in `error`.
 bool LoadImageFile(const std::filesystem::path& file, Image& out, std::string* error = nullptr);
 
+// Reads only the size of an image file and leaves its pixels for their first use
+// (EnsurePixels). The file's header is checked now; should its pixels not decode later, the
+// image stays without pixels and draws as plain white.
+bool LoadImageFileLazily(const std::filesystem::path& file, Image& out,
+                         std::string* error = nullptr);
+
 // Writes an RGBA8 image (rows from the top) as PNG.
 bool SavePng(const std::filesystem::path& file, const Image& image, std::string* error = nullptr);
 

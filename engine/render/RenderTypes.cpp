@@ -27,7 +27,7 @@ void RegisterRenderTypes(TypeRegistry& types) {
   types.AddFileLoader(".png", TypeOf<Texture>(), [](const std::filesystem::path& file) {
     auto texture = std::make_unique<Texture>();
     std::string error;
-    if (!LoadImageFile(file, texture->image, &error)) throw std::runtime_error(error);
+    if (!LoadImageFileLazily(file, texture->image, &error)) throw std::runtime_error(error);
     return std::unique_ptr<Asset>(std::move(texture));
   });
 }

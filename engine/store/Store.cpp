@@ -123,7 +123,11 @@ Check CheckOrCreate(sqlite3* db) {
   if (rc != SQLITE_OK) return SqliteFailure(db, rc, "reading the schema");
 
   if (objectCount == 0 && (applicationId == 0 || applicationId == kApplicationId)) {
+    // Creating an empty store waits for no disk: a power loss before the first flush loses
+    // nothing (there is nothing yet), and a file it leaves damaged is moved aside at the next
+    // start. The connection's own sync mode is set once the journal mode is chosen.
     const std::string create = fmt::format(
+        "PRAGMA synchronous = OFF;"
         "BEGIN IMMEDIATE;"
         "PRAGMA application_id = {};"
         "CREATE TABLE entries(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"

@@ -32,7 +32,7 @@ struct Metric {
 // The glyphs of one baked size.
 struct Face {
   int bakeSize = 0;
-  float scale = 0.0f;  // font units to pixels
+  float scale = 0.0f;                               // font units to pixels
   std::unordered_map<uint32_t, BakedGlyph> glyphs;  // node-based: references stay valid
 };
 
@@ -124,9 +124,9 @@ struct Font::Impl {
     scratch.assign(static_cast<size_t>(w) * h, 0);
     stbtt_MakeGlyphBitmap(&info, scratch.data(), w, h, w, face.scale, face.scale, glyph);
     for (int y = 0; y < h; ++y) {
-      std::copy_n(scratch.data() + static_cast<size_t>(y) * w, w,
-                  page.pixels.data() +
-                      static_cast<size_t>(py + kPadding + y) * page.width + px + kPadding);
+      std::copy_n(
+          scratch.data() + static_cast<size_t>(y) * w, w,
+          page.pixels.data() + static_cast<size_t>(py + kPadding + y) * page.width + px + kPadding);
     }
     ++page.version;
 

@@ -1,5 +1,7 @@
 #include "engine/ui/RichTextLabel.h"
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <algorithm>
 
 #include "engine/core/Engine.h"
@@ -95,17 +97,51 @@ void WorldText::OnDisable() {
   if (ui_) ui_->Unregister(*this);
 }
 
-void WorldText::Draw(DrawList& list) {
+const std::vector<TextQuad>& WorldText::LaidOut() {
+  static const std::vector<TextQuad> kNone;
   const Font* f = font ? font : (ui_ ? ui_->defaultFont() : nullptr);
-  if (!f) return;
+  if (!f) return kNone;
+  const TextStyle style{f, fontSize, spriteSheet, horizontalAlignment, verticalAlignment};
+  return layout_.Layout(text, style, glm::vec2(0.0f), glm::vec2(0.0f),
+                        Font::BakeSizeFor(kWorldBakePixels));
+}
+
+bool WorldText::LocalBounds(glm::vec2& min, glm::vec2& max) {
+  const auto& quads = LaidOut();
+  if (quads.empty()) return false;
+  min = quads.front().min;
+  max = quads.front().max;
+  for (const TextQuad& quad : quads) {
+    min = glm::min(min, quad.min);
+    max = glm::max(max, quad.max);
+  }
+  const glm::vec2 pad(backingPadding * fontSize);
+  min -= pad;
+  max += pad;
+  return true;
+}
+
+void WorldText::Draw(DrawList& list) {
+  if (!placedVisible_) return;
+  glm::vec2 min, max;
+  if (!LocalBounds(min, max)) return;
   UiDrawContext context;
   context.matrix = transform().localToWorld();
+  if (placedScale_ != 1.0f || placedShift_ != 0.0f) {
+    const glm::vec3 center((min + max) * 0.5f, 0.0f);
+    context.matrix = context.matrix *
+                     glm::translate(glm::mat4(1.0f), center + glm::vec3(placedShift_, 0.0f, 0.0f)) *
+                     glm::scale(glm::mat4(1.0f), glm::vec3(placedScale_, placedScale_, 1.0f)) *
+                     glm::translate(glm::mat4(1.0f), -center);
+  }
   context.list = &list;
-  const TextStyle style{f, fontSize, spriteSheet, horizontalAlignment, verticalAlignment};
-  const auto& quads = layout_.Layout(text, style, glm::vec2(0.0f), glm::vec2(0.0f),
-                                     Font::BakeSizeFor(kWorldBakePixels));
+  if (backingColor.a > 0.0f) {
+    const glm::vec4 plate(glm::vec3(backingColor), backingColor.a * color.a);
+    const glm::vec4 colors[4] = {plate, plate, plate, plate};
+    EmitQuad(context, min, max, glm::vec2(0.0f), glm::vec2(1.0f), nullptr, colors);
+  }
   const bool tintIcons = spriteSheet && spriteSheet->tint;
-  for (const TextQuad& quad : quads) {
+  for (const TextQuad& quad : LaidOut()) {
     const glm::vec4 base = BaseColor(quad, color, tintIcons);
     const glm::vec4 colors[4] = {base, base, base, base};
     EmitQuad(context, quad.min, quad.max, quad.uvMin, quad.uvMax, quad.image, colors);

@@ -96,8 +96,22 @@ class RichTextLabel : public Graphic {
 // reads it upright, as it reads a world canvas. Centred on the object by default; drawn
 // into the UI system's world list. Content fields:
 //   text, font, spriteSheet, horizontalAlignment [Center], verticalAlignment [Middle]
-//   fontSize  [1]  world units per em (before the object's scale)
-//   color     [1, 1, 1, 1]
+//   fontSize         [1]  world units per em (before the object's scale)
+//   color            [1, 1, 1, 1]
+//   backingColor     [0, 0, 0, 0]  a plate behind the text (its alpha times the text's),
+//                    so that light text reads on light ground
+//   backingPadding   [0.3]  em around the text that the plate covers
+//   minScreenHeight  [0]  pixels of plate height below which the caption is too far to
+//                    read and not shown; 0: always shown
+//   maxScreenHeight  [0]  pixels the plate may fill at most; nearer, the caption is drawn
+//                    smaller about its centre; 0: no limit
+//   priority         [0]  where captions would overlap, a higher one shows before nearer
+//                    ones of lower priority
+//   slideRange       [0]  world units (before the object's scale) the caption may slide
+//                    along its line, either way, to come whole into view at a side
+// Through the active camera the UI system shows only captions that are whole inside the
+// caption area (see WorldCaptionArea) and clear of the captions placed before them
+// (CaptionPlacement.h).
 class WorldText : public Component {
   FALLLINE_COMPONENT(WorldText)
 
@@ -106,12 +120,33 @@ class WorldText : public Component {
   Font* font = nullptr;
   float fontSize = 1.0f;
   glm::vec4 color{1.0f};
+  glm::vec4 backingColor{0.0f};
+  float backingPadding = 0.3f;
+  float minScreenHeight = 0.0f;
+  float maxScreenHeight = 0.0f;
+  int32_t priority = 0;
+  float slideRange = 0.0f;
   SpriteSheet* spriteSheet = nullptr;
   HorizontalAlignment horizontalAlignment = HorizontalAlignment::Center;
   VerticalAlignment verticalAlignment = VerticalAlignment::Middle;
 
   void SetText(std::string value) { text = std::move(value); }
-  // Adds the caption's quads in world units.
+
+  // The plate's rectangle in the object's local plane (the text's bounds and the padding);
+  // false when there is nothing to draw.
+  bool LocalBounds(glm::vec2& min, glm::vec2& max);
+  // What the UI system decided for this frame: shown or not, drawn at what share of its
+  // size about the plate's centre, and slid how far along its line (local x).
+  void SetPlacement(bool visible, float scale, float shift) {
+    placedVisible_ = visible;
+    placedScale_ = scale;
+    placedShift_ = shift;
+  }
+  bool placedVisible() const { return placedVisible_; }
+  float placedScale() const { return placedScale_; }
+  float placedShift() const { return placedShift_; }
+
+  // Adds the caption's quads in world units, as placed.
   void Draw(DrawList& list);
 
   void OnEnable() override;
@@ -123,6 +158,16 @@ class WorldText : public Component {
         .Field("fontSize", &WorldText::fontSize)
         .Range(0, 2048)
         .Field("color", &WorldText::color)
+        .Field("backingColor", &WorldText::backingColor)
+        .Field("backingPadding", &WorldText::backingPadding)
+        .Range(0, 16)
+        .Field("minScreenHeight", &WorldText::minScreenHeight)
+        .Range(0, 100000)
+        .Field("maxScreenHeight", &WorldText::maxScreenHeight)
+        .Range(0, 100000)
+        .Field("priority", &WorldText::priority)
+        .Field("slideRange", &WorldText::slideRange)
+        .Range(0, 100000)
         .Field("spriteSheet", &WorldText::spriteSheet)
         .Field("horizontalAlignment", &WorldText::horizontalAlignment)
         .Field("verticalAlignment", &WorldText::verticalAlignment)
@@ -130,8 +175,22 @@ class WorldText : public Component {
   }
 
  private:
+  const std::vector<TextQuad>& LaidOut();
+
   UiSystem* ui_ = nullptr;
   RichTextLayout layout_;
+  bool placedVisible_ = true;
+  float placedScale_ = 1.0f;
+  float placedShift_ = 0.0f;
+};
+
+// Marks a screen UI rectangle as the part of the screen where world captions may show
+// (below a heads-up bar, for instance). Without one, the whole screen. No fields.
+class WorldCaptionArea : public Component {
+  FALLLINE_COMPONENT(WorldCaptionArea)
+
+ public:
+  static void Describe(TypeBuilder<WorldCaptionArea>&) {}
 };
 
 }  // namespace engine

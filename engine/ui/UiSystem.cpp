@@ -4,11 +4,14 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/platform/DeviceControls.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Font.h"
@@ -77,6 +80,7 @@ glm::mat4 LocalMatrix(const glm::vec3& position, const glm::quat& rotation,
 UiSystem::UiSystem(Engine& engine) : engine_(engine) {
   elements_.reserve(256);
   presses_.reserve(10);
+  captionBoxes_.reserve(32);
 }
 
 UiSystem::~UiSystem() = default;
@@ -124,6 +128,8 @@ void UiSystem::RefreshLayout() {
     sortedCanvases_[j] = canvas;
   }
   const glm::vec2 screen(engine_.screenSize());
+  captionAreaMin_ = glm::vec2(0.0f);
+  captionAreaMax_ = screen;
   for (Canvas* canvas : sortedCanvases_) {
     if (!canvas->isActiveAndEnabled() || IsNested(*canvas)) continue;
     SceneObject& root = canvas->object();
@@ -193,6 +199,15 @@ void UiSystem::Visit(SceneObject& object, const glm::mat4& parentMatrix, glm::ve
     }
   }
   elements_.push_back({&object, matrix, min, max, alpha, raycastable, screen});
+  if (screen) {
+    const WorldCaptionArea* area = object.GetComponent<WorldCaptionArea>();
+    if (area && area->enabled()) {
+      const glm::vec4 a = matrix * glm::vec4(min, 0.0f, 1.0f);
+      const glm::vec4 b = matrix * glm::vec4(max, 0.0f, 1.0f);
+      captionAreaMin_ = glm::min(glm::vec2(a), glm::vec2(b));
+      captionAreaMax_ = glm::max(glm::vec2(a), glm::vec2(b));
+    }
+  }
   for (SceneObject* child : object.children())
     Visit(*child, matrix, min, max, alpha, raycastable, screen);
 }
@@ -339,9 +354,98 @@ void UiSystem::Render() {
       if (graphic && graphic->isActiveAndEnabled()) graphic->Draw(context);
     }
   }
+  PlaceWorldTexts();
   for (WorldText* text : worldTexts_)
     if (text->isActiveAndEnabled()) text->Draw(worldList_);
   DrawFocus();
+}
+
+namespace {
+
+// The screen rectangle of a caption's plate slid `shift` along its line and drawn at
+// `scale` about its centre, and its distance (0 when a corner is behind the near plane).
+void Project(const Camera& camera, const glm::mat4& toWorld, glm::vec2 min, glm::vec2 max,
+             float scale, float shift, CaptionBox& box) {
+  const glm::vec2 center = (min + max) * 0.5f + glm::vec2(shift, 0.0f);
+  const glm::vec2 half = (max - min) * 0.5f * scale;
+  const glm::vec2 corners[4] = {center - half,
+                                {center.x + half.x, center.y - half.y},
+                                center + half,
+                                {center.x - half.x, center.y + half.y}};
+  box.distance = camera.WorldToScreenPoint(glm::vec3(toWorld * glm::vec4(center, 0.0f, 1.0f))).z;
+  for (int c = 0; c < 4; ++c) {
+    const glm::vec3 p =
+        camera.WorldToScreenPoint(glm::vec3(toWorld * glm::vec4(corners[c], 0.0f, 1.0f)));
+    if (p.z <= camera.nearPlane()) box.distance = 0.0f;
+    box.min = c == 0 ? glm::vec2(p) : glm::min(box.min, glm::vec2(p));
+    box.max = c == 0 ? glm::vec2(p) : glm::max(box.max, glm::vec2(p));
+  }
+}
+
+// Screen pixels the plate sticks out of the area sideways: positive when it must move
+// right, negative left, 0 when it is inside or wider than the area.
+float Overhang(const CaptionBox& box, glm::vec2 areaMin, glm::vec2 areaMax) {
+  constexpr float kMargin = 2.0f;
+  if (box.max.x - box.min.x > areaMax.x - areaMin.x - 2.0f * kMargin) return 0.0f;
+  if (box.min.x < areaMin.x) return areaMin.x - box.min.x + kMargin;
+  if (box.max.x > areaMax.x) return areaMax.x - box.max.x - kMargin;
+  return 0.0f;
+}
+
+}  // namespace
+
+void UiSystem::PlaceWorldTexts() {
+  const RenderSystem* render = engine_.GetSystem<RenderSystem>();
+  const Camera* camera = render ? render->activeCamera() : nullptr;
+  captionBoxes_.resize(worldTexts_.size());
+  for (size_t i = 0; i < worldTexts_.size(); ++i) {
+    WorldText& text = *worldTexts_[i];
+    CaptionBox& box = captionBoxes_[i];
+    box = CaptionBox{};
+    float shift = 0.0f;
+    glm::vec2 min, max;
+    if (!text.isActiveAndEnabled() || !text.LocalBounds(min, max)) {
+      box.scale = 0.0f;
+      text.SetPlacement(false, 0.0f, 0.0f);
+      continue;
+    }
+    if (!camera) {
+      box.visible = true;
+      text.SetPlacement(true, 1.0f, 0.0f);
+      continue;
+    }
+    const glm::mat4 toWorld = text.transform().localToWorld();
+    box.minHeight = text.minScreenHeight;
+    box.maxHeight = text.maxScreenHeight;
+    box.priority = text.priority;
+    Project(*camera, toWorld, min, max, 1.0f, shift, box);
+    box.scale = CaptionScale(box);
+    // Drawn smaller, the plate is measured again: up close the perspective makes it more
+    // than the scaled rectangle.
+    if (box.scale > 0.0f && box.scale < 1.0f)
+      Project(*camera, toWorld, min, max, box.scale, shift, box);
+    // A caption cut off at a side slides along its line into view, as far as it may. Two
+    // tries: the pixels a unit of slide moves it change a little with the perspective.
+    for (int pass = 0; pass < 2 && box.scale > 0.0f && text.slideRange > 0.0f; ++pass) {
+      const float over = Overhang(box, captionAreaMin_, captionAreaMax_);
+      if (over == 0.0f) break;
+      const glm::vec2 center = (min + max) * 0.5f + glm::vec2(shift, 0.0f);
+      const float from =
+          camera->WorldToScreenPoint(glm::vec3(toWorld * glm::vec4(center, 0.0f, 1.0f))).x;
+      const float to = camera
+                           ->WorldToScreenPoint(glm::vec3(
+                               toWorld * glm::vec4(center + glm::vec2(1.0f, 0.0f), 0.0f, 1.0f)))
+                           .x;
+      if (std::abs(to - from) < 1e-3f) break;
+      shift = std::clamp(shift + over / (to - from), -text.slideRange, text.slideRange);
+      Project(*camera, toWorld, min, max, box.scale, shift, box);
+    }
+    text.SetPlacement(false, box.scale, shift);
+  }
+  if (camera) PlaceCaptions(captionBoxes_, captionAreaMin_, captionAreaMax_);
+  for (size_t i = 0; i < worldTexts_.size(); ++i)
+    worldTexts_[i]->SetPlacement(captionBoxes_[i].visible, worldTexts_[i]->placedScale(),
+                                 worldTexts_[i]->placedShift());
 }
 
 void UiSystem::OnSceneUnloading(Scene& /*scene*/) {

@@ -11,6 +11,7 @@
 #include "engine/core/System.h"
 #include "engine/platform/InputEvent.h"
 #include "engine/render/DrawList.h"
+#include "engine/ui/CaptionPlacement.h"
 
 namespace engine {
 
@@ -88,6 +89,14 @@ class UiSystem : public System {
   void Register(WorldText& text);
   void Unregister(WorldText& text);
 
+  // Where world captions may show, in screen pixels: the rectangle of the enabled
+  // WorldCaptionArea laid out last, else the whole screen.
+  glm::vec2 captionAreaMin() const { return captionAreaMin_; }
+  glm::vec2 captionAreaMax() const { return captionAreaMax_; }
+  // Decides which world captions show this frame and at what size, through the active
+  // camera (every caption at its own size without one). Render calls it.
+  void PlaceWorldTexts();
+
  private:
   struct Element {
     SceneObject* object;
@@ -133,6 +142,9 @@ class UiSystem : public System {
   std::vector<Canvas*> sortedCanvases_;
   std::vector<ScrollView*> scrollViews_;
   std::vector<WorldText*> worldTexts_;
+  std::vector<CaptionBox> captionBoxes_;
+  glm::vec2 captionAreaMin_{0.0f};
+  glm::vec2 captionAreaMax_{0.0f};
   std::vector<Element> elements_;
   std::vector<Press> presses_;
   Ref<Component> focus_;           // the focused Button

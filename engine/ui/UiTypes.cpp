@@ -21,6 +21,7 @@ void RegisterUiTypes(TypeRegistry& types) {
       .Add<Panel>()
       .Add<RichTextLabel>()
       .Add<WorldText>()
+      .Add<WorldCaptionArea>()
       .Add<SpriteSheet>()
       .Add<Sprite>()
       .Add<Font>();

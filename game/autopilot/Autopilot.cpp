@@ -270,10 +270,10 @@ void Autopilot::Race(double /*now*/, std::vector<engine::InputEvent>& out) {
         parent->transform().GetWorld(parentPosition, parentRotation, parentScale);
         lastParent = parent;
       }
-      at = parentPosition;
-      rotation = parentRotation;
-      scale = parentScale;
-      object.transform().ApplyLocal(at, rotation, scale);
+      // Transform::ApplyLocal's position and scale; the hazard's own rotation is not needed.
+      const engine::Transform& local = object.transform();
+      at = parentPosition + parentRotation * (parentScale * local.localPosition());
+      scale = parentScale * local.localScale();
     } else {
       object.transform().GetWorld(at, rotation, scale);
     }

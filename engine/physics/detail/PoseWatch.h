@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/Transform.h"
+
 namespace engine {
 class SceneObject;
 }
@@ -34,6 +36,19 @@ struct Pose {
 class PoseWatch {
  public:
   bool Changed(const SceneObject& object, const SceneObject* stop) const;
+  // Changed for a watch up to the root whose chain above the object is known to be as
+  // recorded: another watch recorded in the same pass, from a child of the same parent,
+  // has just been found unchanged. Only the object's own link is compared.
+  // Inline: the world runs it for hundreds of static colliders every step.
+  bool OwnLinkChanged(const SceneObject& object, const Transform& transform,
+                      const SceneObject* parent) const {
+    if (!recorded_ || count_ < 2) return true;
+    const Link& own = inline_[0];
+    return own.object != &object || inline_[1].object != parent ||
+           !SameBits(own.position, transform.localPosition()) ||
+           !SameBits(own.rotation, transform.localRotation()) ||
+           !SameBits(own.scale, transform.localScale());
+  }
   // Records the chain as it is and returns its composed pose: the world pose with a null
   // `stop`, else the pose in stop's local frame (positions in its local units, before its
   // own scale).

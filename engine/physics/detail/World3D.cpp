@@ -487,6 +487,11 @@ void World3D::Step(float step) {
   registry_.AttachPending([this](Collider& collider) { Attach(collider); });
   // The scan waits on memory (each object's transform); fetch a few objects ahead.
   constexpr size_t kAhead = 6;
+  // Every static watch was recorded as things stood at the end of a pass (or at its attach,
+  // just now): once one is found unchanged, a sibling after it (same parent, same depth)
+  // needs only its own link compared. Most statics are children of a level's root.
+  const SceneObject* unchangedParent = nullptr;
+  size_t unchangedDepth = 0;
   for (size_t i = 0; i < statics_.size(); ++i) {
     if (i + kAhead < statics_.size()) {
       const SceneObject* ahead = statics_[i + kAhead].watch.subject();
@@ -494,7 +499,19 @@ void World3D::Step(float step) {
       __builtin_prefetch(&ahead->transform());
     }
     StaticEntry& entry = statics_[i];
-    if (entry.watch.Changed(*entry.watch.subject(), nullptr)) MoveStatic(entry);
+    const SceneObject& subject = *entry.watch.subject();
+    const SceneObject* parent = subject.parent();
+    const bool changed = parent && parent == unchangedParent &&
+                                 entry.watch.depth() == unchangedDepth
+                             ? entry.watch.OwnLinkChanged(subject, subject.transform(), parent)
+                             : entry.watch.Changed(subject, nullptr);
+    if (changed) {
+      unchangedParent = nullptr;
+      MoveStatic(entry);
+    } else {
+      unchangedParent = parent;
+      unchangedDepth = entry.watch.depth();
+    }
   }
   for (Rigidbody* body : registry_.bodies()) {
     BodyState& b = StateOf(body);

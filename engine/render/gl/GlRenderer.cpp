@@ -283,6 +283,7 @@ const GpuMesh* GlRenderer::Resolve(const MeshDraw& draw, Log& log) {
 
 GLuint GlRenderer::TextureFor(const Image* image, bool repeat) {
   if (!image) return white_;
+  EnsurePixels(*image);
   const bool mask = image->channels == 1;
   if (!mask && image->channels != 4) return white_;
   const size_t bytes = static_cast<size_t>(std::max(image->width, 0)) *

@@ -23,6 +23,12 @@ void PlayerEvents::Unsubscribe() {
   player->onPickupCheckpoint.Unsubscribe(this, &PlayerEvents::Checkpoint);
 }
 
+void PlayerEvents::NewAttempt() {
+  Unsubscribe();
+  OnEnable();
+  _firstJumpPerformed = false;
+}
+
 void PlayerEvents::Jump(float /*distance*/) {
   if (!_firstJumpPerformed || _isFlying) return;
   _isFlying = true;

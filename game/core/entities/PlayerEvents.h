@@ -34,6 +34,10 @@ class PlayerEvents : public engine::Component {
 
   // Removes every subscription to the rider; a second call removes nothing.
   void Unsubscribe();
+  // A new attempt on the same rider (a level rebuilt in place): listens to the rider again,
+  // as a finish stopped it, without listening twice, and waits for the attempt's first
+  // landing. A flight cut short stays as it was.
+  void NewAttempt();
 
   bool isFlying() const { return _isFlying; }
   bool firstJumpPerformed() const { return _firstJumpPerformed; }
@@ -50,7 +54,8 @@ class PlayerEvents : public engine::Component {
         .Field("_onDeath", &PlayerEvents::_onDeath)
         .Field("_onJumpStart", &PlayerEvents::_onJumpStart)
         .Field("_onJumpEnd", &PlayerEvents::_onJumpEnd)
-        .Field("_onCheckpoint", &PlayerEvents::_onCheckpoint);
+        .Field("_onCheckpoint", &PlayerEvents::_onCheckpoint)
+        .Operation("NewAttempt", &PlayerEvents::NewAttempt);
   }
 
  private:

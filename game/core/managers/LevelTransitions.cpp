@@ -7,6 +7,7 @@
 #include "game/core/entities/Checkpoint.h"
 #include "game/core/entities/DestroyableObject.h"
 #include "game/core/entities/FinishObject.h"
+#include "game/core/entities/PlayerEvents.h"
 #include "game/core/managers/GameManager.h"
 #include "game/sdk/AnalyticsManager.h"
 
@@ -49,8 +50,7 @@ void GameManager::SetReloadLevel() {
   if (!HandleDeath()) return;
   LevelManager& levels = *levelManager;
   if (!levels.isCurrentLevelCompleted())
-    AnalyticsManager::LevelFail(engine(), levels.currentLevelIndex() + 1,
-                                levels.currentAttempt());
+    AnalyticsManager::LevelFail(engine(), levels.currentLevelIndex() + 1, levels.currentAttempt());
   CallLater("ReloadLevel", mainData->levelResetTime - cameraData->startSceneMoveDuration);
 }
 
@@ -71,6 +71,13 @@ engine::Routine GameManager::Reset(float delay) {
 
 void GameManager::RebuildAttempt() {
   if (Entities::Level* level = levelManager->currentLevel()) ResetCurrentLevel(level->object());
+  // A finish stopped the rider's event relay and faded the board's sound out: the new
+  // attempt has both again.
+  for (engine::SceneObject* root : scene().roots())
+    for (Entities::PlayerEvents* relay :
+         root->GetComponentsInChildren<Entities::PlayerEvents>(false))
+      relay->NewAttempt();
+  player->object().Send("UnmuteSoundSmooth");
   Init(true);
   ChangeState(State::Start);
 }

@@ -48,6 +48,10 @@ std::string AssetName(const engine::Asset& asset) {
 // it runs) to read its Level, then thrown away.
 int32_t LevelTaskCount(engine::Scene& scene, const engine::Template* level) {
   if (!level) return 0;
+  // Read from the content when the template can tell, without building the whole level.
+  if (const auto* data = dynamic_cast<const Data::LevelData*>(
+          level->FindRootAsset(engine::TypeOf<Entities::Level>(), "levelData")))
+    return static_cast<int32_t>(data->levelTasks.size());
   engine::SceneObject& copy = level->Build(scene, nullptr);
   const auto* root = copy.GetComponent<Entities::Level>();
   const int32_t count =

@@ -15,7 +15,7 @@
 
 namespace {
 
-using engine::AudioGroup;
+using engine::AudioBus;
 using engine::Settings;
 
 class SettingsTest : public testing::Test {
@@ -73,8 +73,8 @@ TEST_F(SettingsTest, SettingsWrittenInOneRunAreReadBackAndAppliedInTheNext) {
   EXPECT_TRUE(second.settings->fullscreen());
   // Applied: the volumes reach the audio system, the display settings the platform.
   EXPECT_FLOAT_EQ(second.audio->masterVolume(), 0.8f);
-  EXPECT_FLOAT_EQ(second.audio->groupVolume(AudioGroup::Music), 0.3f);
-  EXPECT_FLOAT_EQ(second.audio->groupVolume(AudioGroup::Effects), 0.5f);
+  EXPECT_FLOAT_EQ(second.audio->busVolume(AudioBus::Music), 0.3f);
+  EXPECT_FLOAT_EQ(second.audio->busVolume(AudioBus::Effects), 0.5f);
   EXPECT_FLOAT_EQ(second.platform.display().renderScale, 0.7f);
   EXPECT_TRUE(second.platform.display().fullscreen);
 }
@@ -97,10 +97,10 @@ TEST_F(SettingsTest, MuteSilencesEverythingAndKeepsTheVolumeForLater) {
   EXPECT_EQ(run.store->GetInt(Settings::kFullscreen), 1);
 }
 
-TEST_F(SettingsTest, AGroupsVolumeReachesTheSoundsOfThatGroupOnly) {
+TEST_F(SettingsTest, TheMusicVolumeReachesTheMusicBusOnly) {
   Run run(dir / "progress.db");
   const engine::AudioClip clip(engine::WavData{44100, 1, std::vector<int16_t>(4410, 0)});
-  const engine::VoiceHandle music = run.audio->Play(clip, 0.5f, 1.0f, true, AudioGroup::Music);
+  const engine::VoiceHandle music = run.audio->Play(clip, 0.5f, 1.0f, true, AudioBus::Music);
   const engine::VoiceHandle effect = run.audio->Play(clip, 0.5f, 1.0f, true);
   run.settings->SetMusicVolume(0.4f);
   EXPECT_FLOAT_EQ(run.audio->EffectiveGain(music), 0.2f);

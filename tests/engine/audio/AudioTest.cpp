@@ -158,3 +158,38 @@ TEST_F(AudioTest, AFullPoolGivesUpTheOldestOneShotBeforeAnyLoop) {
 }
 
 }  // namespace
+
+TEST_F(AudioTest, TheMusicBusScalesOnlyTheMusicAsItPlays) {
+  engine::AudioSystem& audio = AddAudio(engine::AudioOutput::Loopback);
+  ASSERT_TRUE(audio.hasDevice());
+  engine::AudioSource& music = MakeSource();
+  music.bus = engine::AudioBus::Music;
+  music.SetClip(&loop);
+  music.SetLoop(true);
+  music.SetVolume(0.8f);
+  music.Play();
+  engine::AudioSource& effects = MakeSource();
+  effects.SetClip(&chime);
+  effects.SetLoop(true);
+  effects.Play();
+
+  std::vector<int16_t> full(2 * 4410), quiet(2 * 4410), silent(2 * 4410);
+  ASSERT_TRUE(audio.RenderLoopback(full));
+  audio.SetBusVolume(engine::AudioBus::Music, 0.5f);
+  EXPECT_FLOAT_EQ(music.effectiveGain(), 0.4f);
+  EXPECT_FLOAT_EQ(effects.effectiveGain(), 1.0f);
+  ASSERT_TRUE(audio.RenderLoopback(quiet));  // past the device's ramp to the new gain
+  ASSERT_TRUE(audio.RenderLoopback(quiet));
+  // Power goes with the square of the gain: a quarter for half the volume.
+  EXPECT_NEAR(PowerAt(quiet, 441.0) / PowerAt(full, 441.0), 0.25, 0.05);
+  EXPECT_NEAR(PowerAt(quiet, 1323.0) / PowerAt(full, 1323.0), 1.0, 0.05);
+
+  // A sound started later on the bus takes its volume too; 0 silences the bus.
+  music.Play();
+  EXPECT_FLOAT_EQ(music.effectiveGain(), 0.4f);
+  audio.SetBusVolume(engine::AudioBus::Music, 0.0f);
+  ASSERT_TRUE(audio.RenderLoopback(silent));
+  ASSERT_TRUE(audio.RenderLoopback(silent));
+  EXPECT_LT(PowerAt(silent, 441.0), PowerAt(full, 441.0) * 1e-4);
+  EXPECT_GT(PowerAt(silent, 1323.0), PowerAt(full, 1323.0) * 0.9);
+}

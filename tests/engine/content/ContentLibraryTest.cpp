@@ -353,6 +353,60 @@ TEST_F(ContentLibraryTest, ErrorsInAssetsAndTemplatesAreFoundAtLoad) {
             File("scenes.json") + ": /scenes/1: no scene file " + File("scenes/Missing.json"));
 }
 
+// Reading a root component's asset field from the file gives what a built copy holds.
+TEST_F(ContentLibraryTest, ARootAssetFieldReadFromATemplateMatchesABuiltCopy) {
+  Write("assets/other.json", R"({"type": "Tuning"})");
+  Write("templates/own.json", R"({"name": "A", "components": [
+      {"type": "Counter"}, {"type": "Mover", "tuning": "assets/tuning"}]})");
+  Write("templates/overridden.json",
+        R"({"template": "templates/own.json", "overrides": {"Mover": {"tuning": "assets/other"}}})");
+  Write("templates/inherited.json",
+        R"({"template": "templates/own.json", "overrides": {"Counter": {"count": 2}}})");
+  Write("templates/none.json", R"({"name": "N", "components": [{"type": "Mover"}]})");
+  Write("templates/other.json", R"({"name": "O", "components": [{"type": "Counter"}]})");
+  auto library = engine::ContentLibrary::Load(root, types);
+  const struct {
+    const char* file;
+    const char* asset;  // what a built copy's Mover refers to
+  } cases[] = {{"templates/own", "assets/tuning.json"},
+               {"templates/overridden", "assets/other.json"},
+               {"templates/inherited", "assets/tuning.json"},
+               {"templates/none", nullptr},
+               {"templates/other", nullptr}};
+  for (const auto& c : cases) {
+    const engine::Template* source = library->FindTemplate(c.file);
+    ASSERT_NE(source, nullptr) << c.file;
+    const engine::Asset* read = source->FindRootAsset(engine::TypeOf<Mover>(), "tuning");
+    EXPECT_EQ(read ? read->path() : "(none)", c.asset ? c.asset : "(none)") << c.file;
+    engine::SceneObject& copy = source->Build(engine.scene(), nullptr);
+    const Mover* built = copy.GetComponent<Mover>();
+    EXPECT_EQ(read, built ? built->tuning : nullptr) << c.file;
+    EXPECT_EQ(source->FindRootAsset(engine::TypeOf<Counter>(), "count"), nullptr) << c.file;
+  }
+}
+
+// Content already checked in this process is not built again, but any change to a file or
+// to the types it is loaded with is checked anew.
+TEST_F(ContentLibraryTest, ContentLoadedBeforeIsCheckedAgainOnceAFileOrTheTypesChange) {
+  Write("templates/mover.json", R"({"name": "M", "components": [{"type": "Mover"}]})");
+  EXPECT_EQ(LoadError(), "(loaded without error)");
+  EXPECT_EQ(LoadError(), "(loaded without error)");
+
+  Write("templates/mover.json", R"({"name": "M", "components": [{"type": "Mover", "speed": "x"}]})");
+  EXPECT_EQ(LoadError(), File("templates/mover.json") + ": /components/0/speed: expected a number");
+  Write("templates/mover.json", R"({"name": "M", "components": [{"type": "Mover"}]})");
+  EXPECT_EQ(LoadError(), "(loaded without error)");
+
+  // The same bytes under another name, and the same files with a type the content uses gone.
+  std::filesystem::rename(root / "templates/mover.json", root / "templates/other.json");
+  EXPECT_EQ(LoadError(), "(loaded without error)");
+  engine::TypeRegistry fewer;
+  fewer.Add<Tuning>();
+  types = fewer;
+  EXPECT_EQ(LoadError(),
+            File("templates/other.json") + ": /components/0/type: unknown component type \"Mover\"");
+}
+
 TEST_F(ContentLibraryTest, ABadDocumentLeavesNothingBehind) {
   auto library = engine::ContentLibrary::Load(root, types);
   EXPECT_THROW(

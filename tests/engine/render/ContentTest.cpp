@@ -72,7 +72,12 @@ TEST_F(RenderContentTest, MeshesMaterialsAndPngTexturesLoadFromContent) {
   const engine::Image& image = shard->material->texture->image;
   EXPECT_EQ(image.width, 2);
   EXPECT_EQ(image.height, 1);
+  // The pixels are decoded when first drawn, not at load.
+  EXPECT_TRUE(image.pixels.empty());
+  const uint64_t version = image.version;
+  engine::EnsurePixels(image);
   EXPECT_EQ(image.pixels, dot.pixels);
+  EXPECT_GT(image.version, version);
 
   const auto* spray = engine.scene().Find("Shard")->GetComponent<engine::ParticleEmitter>();
   EXPECT_EQ(spray->emissionRate, 40.0f);

@@ -65,6 +65,10 @@ class Counter : public engine::Component {
 // helpers to put boxes on it and to send pointer events through the engine's tick.
 class UiTest : public testing::Test {
  protected:
+  // Labels without a font of their own use the game's, as the program sets it from the
+  // content.
+  UiTest() { ui().SetDefaultFont(&TestFont()); }
+
   engine::SceneObject& MakeCanvas(const std::string& name, int32_t sortOrder = 0) {
     engine::SceneObject& object = engine.scene().Spawn(name);
     object.AddComponent<engine::RectTransform>();

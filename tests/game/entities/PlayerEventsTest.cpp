@@ -194,4 +194,24 @@ TEST_F(PlayerEventsTest, ADisabledRelayIsSilentAndReEnablingSubscribesOnce) {
   EXPECT_THAT(Heard(), ElementsAre("startMovement", "checkpoint"));
 }
 
+TEST_F(PlayerEventsTest, ANewAttemptListensAgainOnceAndWaitsForTheFirstLanding) {
+  Fly(1);
+  Land();
+  player->Finish();
+  Heard();
+
+  relay->NewAttempt();
+  relay->NewAttempt();  // already listening: still one subscription each
+  EXPECT_EQ(player->onJump.size(), 1u);
+  EXPECT_EQ(player->onFinishAction.size(), 1u);
+  Fly(1);
+  Land();
+  Fly(2);
+  Land();
+  PickUp();
+  player->Finish();
+  EXPECT_THAT(Heard(),
+              ElementsAre("startMovement", "jumpStart", "jumpEnd", "checkpoint", "finished"));
+}
+
 }  // namespace
