@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "engine/app/Presentation.h"
 #include "engine/app/RunReport.h"
 #include "engine/content/ContentLibrary.h"
@@ -31,6 +33,7 @@ struct Settings {
   int level = 1;
   float scale = 0.0f;  // 0: dynamic
   float seconds = 40.0f;
+  std::string screenshot;  // the last frame as PNG, when given
 };
 
 bool Parse(int argc, char** argv, Settings& settings) {
@@ -41,6 +44,8 @@ bool Parse(int argc, char** argv, Settings& settings) {
       settings.level = std::atoi(value);
     } else if (name == "--scale") {
       settings.scale = static_cast<float>(std::atof(value));
+    } else if (name == "--screenshot") {
+      settings.screenshot = value;
     } else if (name == "--seconds") {
       settings.seconds = static_cast<float>(std::atof(value));
     } else {
@@ -48,6 +53,15 @@ bool Parse(int argc, char** argv, Settings& settings) {
     }
   }
   return argc % 2 == 1 && settings.level >= 1 && settings.seconds > 0.0f;
+}
+
+// Processor time of the whole process (the rasteriser's threads included), in ms: on a
+// shared machine it swings far less than the wall time.
+double ProcessorMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-3;
 }
 
 double Percentile(const std::vector<double>& sorted, double p) {
@@ -70,8 +84,9 @@ struct Run {
 int main(int argc, char** argv) {
   Settings settings;
   if (!Parse(argc, argv, settings)) {
-    std::fprintf(stderr, "usage: level_render_bench [--level N] [--scale S (0: dynamic)] "
-                         "[--seconds T]\n");
+    std::fprintf(stderr,
+                 "usage: level_render_bench [--level N] [--scale S (0: dynamic)] "
+                 "[--seconds T] [--screenshot FILE]\n");
     return 2;
   }
   const engine::Program program = fallline::GameProgram();
@@ -114,8 +129,10 @@ int main(int argc, char** argv) {
   const int frames = static_cast<int>(settings.seconds / kStep);
   std::vector<double> times;
   times.reserve(static_cast<size_t>(frames));
-  double drawCalls = 0.0, pixels = 0.0, shadows = 0.0, scales = 0.0;
+  double drawCalls = 0.0, triangles = 0.0, pixels = 0.0, shadows = 0.0, scales = 0.0;
+  double processorStart = 0.0;
   for (int frame = 0; frame < frames; ++frame) {
+    if (frame == kWarmUp) processorStart = ProcessorMs();
     const float frameScale = render.renderScale();
     const Clock::time_point start = Clock::now();
     engine.Tick(kStep);
@@ -125,19 +142,22 @@ int main(int argc, char** argv) {
     times.push_back(ms);
     const engine::RenderSystem::FrameStats& stats = render.lastFrameStats();
     drawCalls += stats.drawCalls;
+    triangles += stats.triangles;
     pixels += static_cast<double>(stats.scenePixels);
     shadows += stats.shadows;
     scales += frameScale;
   }
+  if (!settings.screenshot.empty() && !render.SaveScreenshot(settings.screenshot)) return 1;
   if (times.empty()) return 1;
   const auto n = static_cast<double>(times.size());
+  const double processor = (ProcessorMs() - processorStart) / n;
   std::sort(times.begin(), times.end());
-  std::printf("level %d, scale %s, %zu frames: frame ms median %.2f, p90 %.2f, p99 %.2f, max %.2f;"
-              " per frame %.1f draw calls, %.0f scene pixels, %.1f shadows, mean scale %.3f\n",
-              settings.level, settings.scale > 0.0f ? std::to_string(settings.scale).c_str()
-                                                    : "dynamic",
-              times.size(), Percentile(times, 0.5), Percentile(times, 0.9),
-              Percentile(times, 0.99), times.back(), drawCalls / n, pixels / n, shadows / n,
-              scales / n);
+  std::printf(
+      "level %d, scale %s, %zu frames: frame ms median %.2f, p90 %.2f, p99 %.2f, max %.2f;"
+      " processor ms per frame %.2f; per frame %.1f draw calls, %.0f triangles, %.0f scene pixels, "
+      "%.1f shadows, mean scale %.3f\n",
+      settings.level, settings.scale > 0.0f ? std::to_string(settings.scale).c_str() : "dynamic",
+      times.size(), Percentile(times, 0.5), Percentile(times, 0.9), Percentile(times, 0.99),
+      times.back(), processor, drawCalls / n, triangles / n, pixels / n, shadows / n, scales / n);
   return 0;
 }

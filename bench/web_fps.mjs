@@ -24,7 +24,7 @@ try {
   const report = async () => JSON.parse(await page.evaluate(() =>
     typeof Module !== 'undefined' && Module.calledRun ? UTF8ToString(Module._fallline_web_report()) : 'null'));
   const started = Date.now();
-  await page.goto(url + 'fallline.html?autopilot');
+  await page.goto(url + 'fallline.html?autopilot' + (process.env.Q || ''));
   while (!((await report())?.frames > 0)) await new Promise((done) => setTimeout(done, 20));
   const firstFrame = Date.now() - started;
   while ((await report())?.game?.state !== 'Normal') await new Promise((done) => setTimeout(done, 100));
@@ -33,7 +33,9 @@ try {
   await new Promise((done) => setTimeout(done, 10000));
   const after = await report();
   const fps = (after.frames - before.frames) / ((Date.now() - t) / 1000);
-  console.log(`${width} x ${height} at pixel ratio ${ratio}: first frame ${firstFrame} ms after navigation, ${fps.toFixed(1)} fps riding`);
+  const canvas = await page.evaluate(() => `${Module.canvas.width} x ${Module.canvas.height}`);
+  console.log(`${width} x ${height} at pixel ratio ${ratio}: first frame ${firstFrame} ms after navigation, ` +
+              `${fps.toFixed(1)} fps riding, canvas ${canvas} at the end`);
 } finally {
   await browser.close();
   server.close();

@@ -16,6 +16,18 @@ const kTypes = {
   '.png': 'image/png',
 };
 
+// The up-to-date compressed copy of `file` ({ path, size }), or null.
+function Compressed(file) {
+  try {
+    const packed = statSync(file + '.gz');
+    return packed.isFile() && packed.mtimeMs >= statSync(file).mtimeMs
+      ? { path: file + '.gz', size: packed.size }
+      : null;
+  } catch {
+    return null;
+  }
+}
+
 // Starts serving `dir`; resolves to { server, url } once listening (port 0: any free one).
 export function serve(dir, { host = '127.0.0.1', port = 8080 } = {}) {
   const root = resolve(dir);
@@ -38,11 +50,19 @@ export function serve(dir, { host = '127.0.0.1', port = 8080 } = {}) {
       'Cache-Control': 'no-cache',
     };
     const gzip = /\bgzip\b/.test(request.headers['accept-encoding'] || '');
+    // The build leaves a compressed copy beside each file (FILE.gz): sent as it is, as a
+    // static host would. Without one (or an older one) the file is compressed on the way.
+    const packed = gzip ? Compressed(file) : null;
     if (gzip) headers['Content-Encoding'] = 'gzip';
-    else headers['Content-Length'] = size;
+    if (packed) headers['Content-Length'] = packed.size;
+    else if (!gzip) headers['Content-Length'] = size;
     response.writeHead(200, headers);
     if (request.method === 'HEAD') {
       response.end();
+      return;
+    }
+    if (packed) {
+      createReadStream(packed.path).pipe(response);
       return;
     }
     const body = createReadStream(file);

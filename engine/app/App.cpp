@@ -182,6 +182,17 @@ void RunInBrowser(std::unique_ptr<Run> owned, const ProgramOptions& options,
   const std::optional<double> stopSeconds = options.seconds;
   run->platform->RunFrames(
       [run, stopFrame, stopSeconds, frames = uint64_t{0}](FrameInput& frame) mutable {
+        // After the first frame is on the screen (the page shows a frame when its
+        // callback returns).
+        if (frames == 1) {
+          try {
+            run->content->CheckBuilds();
+          } catch (const ContentError& error) {
+            // The page shows the program's "fallline:" lines in place of the game.
+            std::cerr << "fallline: " << error.what() << std::endl;
+            return false;
+          }
+        }
         if (run->script) run->script->ReadFrame(frame);
         run->engine->Tick(frame);
         ++frames;
@@ -251,7 +262,18 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
 
   const fs::path contentRoot = options.content.empty() ? BundledContent(program) : options.content;
   CheckedContentFile checked;
+#if defined(__EMSCRIPTEN__)
+  // The page shows its first frame before the content's build check, which then runs
+  // before the second (RunInBrowser), with no memory of checks: the page keeps no cache.
+  if (run.platform->presents()) {
+    run.content =
+        ContentLibrary::Load(contentRoot, run.types, nullptr, ContentLibrary::BuildCheck::Later);
+  } else {
+    run.content = ContentLibrary::Load(contentRoot, run.types, &checked);
+  }
+#else
   run.content = ContentLibrary::Load(contentRoot, run.types, &checked);
+#endif
   engine.SetSceneSource(run.content.get());
   run.presentation->UseContent(*run.content);
 

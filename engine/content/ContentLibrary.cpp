@@ -216,6 +216,7 @@ struct ContentLibrary::Impl {
   size_t objectDepth = 0;                                // of the object being built
   std::vector<std::string> sceneNames;                   // build order
   ContentCheckMemory* memory = nullptr;                  // checked content across runs
+  ContentFingerprint fingerprint;                        // of what Load read
 
   explicit Impl(const TypeRegistry& registry) : types(registry) {}
 
@@ -704,7 +705,7 @@ struct ContentLibrary::Impl {
     }
     std::sort(files.begin(), files.end());
 
-    ContentFingerprint fingerprint;
+    fingerprint = {};
     for (const auto& [name, type] : types.types()) {
       fingerprint.AddType(name, type);
     }
@@ -778,9 +779,11 @@ struct ContentLibrary::Impl {
       sceneNames.push_back(name);
       sceneFiles[name] = DisplayName(relative);
     }
+  }
 
-    // Build every template and scene once into a scratch scene: a content error surfaces
-    // now, at start-up, and never half-way through play.
+  // Build every template and scene once into a scratch scene: a content error surfaces
+  // now, at start-up, and never half-way through play.
+  void CheckBuilds() {
     {
       const std::lock_guard lock(checkedMutex);
       if (CheckedContent().count(fingerprint.value())) return;
@@ -851,15 +854,21 @@ Asset* JsonTemplate::FindRootAsset(const TypeInfo& component, std::string_view f
 ContentLibrary::ContentLibrary() = default;
 ContentLibrary::~ContentLibrary() = default;
 
+void ContentLibrary::CheckBuilds() {
+  impl_->CheckBuilds();
+}
+
 std::unique_ptr<ContentLibrary> ContentLibrary::Load(const std::filesystem::path& root,
                                                      const TypeRegistry& types,
-                                                     ContentCheckMemory* memory) {
+                                                     ContentCheckMemory* memory,
+                                                     BuildCheck buildCheck) {
   std::unique_ptr<ContentLibrary> library(new ContentLibrary());
   library->root_ = root;
   library->impl_ = std::make_unique<Impl>(types);
   library->impl_->root = root;
   library->impl_->memory = memory;
   library->impl_->Load();
+  if (buildCheck == BuildCheck::AtLoad) library->impl_->CheckBuilds();
   library->sceneNames_ = library->impl_->sceneNames;
   return library;
 }

@@ -47,11 +47,20 @@ class ContentCheckMemory {
 
 class ContentLibrary : public SceneSource {
  public:
+  // When the check that builds every template and scene once runs: at load, or when the
+  // program calls CheckBuilds (the browser shows its first frame first).
+  enum class BuildCheck { AtLoad, Later };
+
   // Loads and checks every scene, template and asset; throws ContentError. Content that
   // `memory` (or this process) knows as checked is loaded without building it again.
   static std::unique_ptr<ContentLibrary> Load(const std::filesystem::path& root,
                                               const TypeRegistry& types,
-                                              ContentCheckMemory* memory = nullptr);
+                                              ContentCheckMemory* memory = nullptr,
+                                              BuildCheck buildCheck = BuildCheck::AtLoad);
+  // Builds every template and scene once into a scratch scene (unless `memory` or this
+  // process knows the content as checked), so that a content error in one surfaces now and
+  // never half-way through play; throws ContentError. `memory` must still be alive.
+  void CheckBuilds();
   ~ContentLibrary() override;
 
   const std::filesystem::path& root() const { return root_; }

@@ -19,6 +19,7 @@ constexpr float kLowestFixed = 0.25f;
 // A lower scale must make frames at least this much faster than full scale to be kept.
 constexpr float kWorthwhile = 0.9f;
 constexpr int kFirstHold = 1200;  // frames: 20 s at 60 per second
+constexpr int kSlowerHold = 16 * kFirstHold;  // about 5 minutes
 // The first full-scale figure waits out the start (first uploads, shader compiles).
 constexpr int kFirstSettleFrames = 60;
 // A lower scale is checked against full scale again after this many frames.
@@ -62,7 +63,10 @@ float DynamicResolution::Update(float frameSeconds) {
     return scale_;
   }
   if (scale_ < 1.0f && fullAverage_ > 0.0f && average_ > kWorthwhile * fullAverage_) {
-    // No faster than full scale: back up, and wait before trying again.
+    // No faster than full scale: back up, and wait before trying again. Slower still means
+    // the stretch costs more than all the pixels it saves (a software rasteriser's
+    // filtered copy of the window): that will not change soon.
+    if (average_ > fullAverage_) nextHold_ = std::max(nextHold_, kSlowerHold);
     SetScale(1.0f);
     hold_ = nextHold_;
     nextHold_ = std::min(nextHold_ * 2, kLongestHold);

@@ -21,7 +21,8 @@ struct RenderScaleSettings {
 // pays for the stretch about what the whole scene costs), a lower scale is no faster. The
 // scale then goes back to 1 and stays there, trying lower again only after a wait that
 // doubles each time the try fails. A lower scale that is kept is checked against full
-// scale again every half minute or so.
+// scale again every half minute or so. A lower scale that made frames slower than full
+// scale is not tried again for minutes.
 class DynamicResolution {
  public:
   explicit DynamicResolution(const RenderScaleSettings& settings = {});

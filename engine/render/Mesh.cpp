@@ -170,9 +170,9 @@ MeshData Box() {
   return b.Take();
 }
 
-MeshData Sphere() {
+MeshData Sphere(int segments) {
   Builder b;
-  b.Grid(32, 16, [](glm::vec2 uv, glm::vec3& p, glm::vec3& n) {
+  b.Grid(segments, segments / 2, [](glm::vec2 uv, glm::vec3& p, glm::vec3& n) {
     const float polar = kPi * uv.y;  // 0 at the bottom pole
     n = Around(uv.x, std::sin(polar), -std::cos(polar));
     p = n * 0.5f;
@@ -180,12 +180,12 @@ MeshData Sphere() {
   return b.Take();
 }
 
-MeshData Capsule() {
+MeshData Capsule(int segments) {
   Builder b;
-  constexpr int kRings = 8;  // per hemisphere
+  const int kRings = std::max(segments / 4, 1);  // per hemisphere
   // One grid: the lower hemisphere, then the upper one shifted up; the rows between the two
   // hemispheres' equators form the cylinder.
-  b.Grid(32, 2 * kRings + 1, [](glm::vec2 uv, glm::vec3& p, glm::vec3& n) {
+  b.Grid(segments, 2 * kRings + 1, [kRings](glm::vec2 uv, glm::vec3& p, glm::vec3& n) {
     const int row = static_cast<int>(std::lround(uv.y * (2 * kRings + 1)));
     const bool upper = row > kRings;
     const float polar = 0.5f * kPi * static_cast<float>(upper ? row - 1 : row) / kRings;
@@ -195,27 +195,27 @@ MeshData Capsule() {
   return b.Take();
 }
 
-MeshData Cylinder() {
+MeshData Cylinder(int segments) {
   Builder b;
-  b.Grid(32, 1, [](glm::vec2 uv, glm::vec3& p, glm::vec3& n) {
+  b.Grid(segments, 1, [](glm::vec2 uv, glm::vec3& p, glm::vec3& n) {
     n = Around(uv.x, 1.0f, 0.0f);
     p = Around(uv.x, 0.5f, uv.y * 2.0f - 1.0f);
   });
-  b.Disc(-1.0f, 0.5f, -1.0f, 32);
-  b.Disc(1.0f, 0.5f, 1.0f, 32);
+  b.Disc(-1.0f, 0.5f, -1.0f, segments);
+  b.Disc(1.0f, 0.5f, 1.0f, segments);
   return b.Take();
 }
 
-MeshData Cone() {
+MeshData Cone(int segments) {
   Builder b;
   // The side's normal leans up by the slope of the cone: radius 0.5 over height 1.
   const float lean = std::atan2(0.5f, 1.0f);
-  b.Grid(32, 1, [lean](glm::vec2 uv, glm::vec3& p, glm::vec3& n) {
+  b.Grid(segments, 1, [lean](glm::vec2 uv, glm::vec3& p, glm::vec3& n) {
     n = Around(uv.x, std::cos(lean), std::sin(lean));
     // The tip row keeps a tiny ring so each side face keeps its own normal.
     p = Around(uv.x, 0.5f * (1.0f - uv.y) + 1e-4f * uv.y, uv.y - 0.5f);
   });
-  b.Disc(-0.5f, 0.5f, -1.0f, 32);
+  b.Disc(-0.5f, 0.5f, -1.0f, segments);
   return b.Take();
 }
 
@@ -239,18 +239,19 @@ MeshData Quad() {
 
 }  // namespace
 
-MeshData BuildPrimitive(PrimitiveType type) {
+MeshData BuildPrimitive(PrimitiveType type, int segments) {
+  segments = std::max(segments, 3);
   switch (type) {
     case PrimitiveType::Box:
       return Box();
     case PrimitiveType::Sphere:
-      return Sphere();
+      return Sphere(segments);
     case PrimitiveType::Capsule:
-      return Capsule();
+      return Capsule(segments);
     case PrimitiveType::Cylinder:
-      return Cylinder();
+      return Cylinder(segments);
     case PrimitiveType::Cone:
-      return Cone();
+      return Cone(segments);
     case PrimitiveType::Plane:
       return Plane();
     case PrimitiveType::Quad:

@@ -81,7 +81,11 @@ struct MeshData {
   std::vector<int32_t> triangles;
 };
 
-MeshData BuildPrimitive(PrimitiveType type);
+// Segments round the round shapes (sphere, capsule, cylinder, cone) by default. Fewer make
+// the same shape for far away: a sphere has half as many rings, a capsule a quarter per
+// hemisphere.
+inline constexpr int kPrimitiveSegments = 32;
+MeshData BuildPrimitive(PrimitiveType type, int segments = kPrimitiveSegments);
 
 // Area-weighted smooth normals for an indexed mesh; `out` is resized to the position count.
 // Indices out of range are skipped.

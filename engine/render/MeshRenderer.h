@@ -1,6 +1,9 @@
 #pragma once
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
+
+#include <cstdint>
 
 #include "engine/core/Component.h"
 #include "engine/render/Material.h"
@@ -49,7 +52,16 @@ class MeshRenderer : public Component {
   void OnDisable() override;
 
  private:
+  friend class RenderSystem;
   RenderSystem* system_ = nullptr;
+  // The renderer's note of how long this mesh has stood still: still meshes are merged
+  // with their neighbours. stillId_ names the current still spell (0 while moving).
+  glm::mat4 lastModel_{0.0f};
+  glm::vec4 lastColor_{-1.0f};
+  const void* lastLook_[2] = {nullptr, nullptr};  // mesh and material
+  uint64_t lastShape_ = 0;                        // the mesh's version, or the primitive
+  uint32_t stillFrames_ = 0;
+  uint64_t stillId_ = 0;
   glm::vec4 colorOverride_{1.0f};
   bool hasColorOverride_ = false;
 };

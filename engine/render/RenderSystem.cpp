@@ -1,6 +1,7 @@
 #include "engine/render/RenderSystem.h"
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/mat3x3.hpp>
 
@@ -22,6 +23,7 @@
 namespace engine {
 
 using detail::FrameData;
+using detail::MergedMesh;
 using detail::MeshDraw;
 using detail::MeshSource;
 using detail::SpriteBatch;
@@ -49,6 +51,21 @@ constexpr float kShadowStrength = 0.8f;
 constexpr float kShadowAreaBudget = 0.15f;
 // On a surface at a grazing angle to the light a blob stretches; past this it is cut short.
 constexpr float kShadowMaxStretch = 3.0f;
+
+// A mesh that has not moved nor changed colour for this many frames joins its cell's
+// merged mesh; one that moves leaves it at once.
+constexpr uint32_t kStillFrames = 30;
+// The edge of a merging cell, in world units: small enough that the fog and the view
+// still leave whole cells out, large enough that a course takes few draw calls. Meshes
+// larger than a cell are drawn on their own.
+constexpr float kCellSize = 32.0f;
+// How far (pixels) a merged round shape's outline may stray from the full shape's.
+constexpr float kDetailPixels = 0.5f;
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
 
 template <typename T>
 void AddOnce(std::vector<T*>& list, T* item) {
@@ -129,6 +146,23 @@ glm::ivec4 ShadowRect(const FrameData& f, const glm::vec3& from, const glm::vec3
   const glm::ivec2 a = glm::clamp(glm::ivec2(glm::floor(least)) - 1, glm::ivec2(0), f.size);
   const glm::ivec2 b = glm::clamp(glm::ivec2(glm::ceil(most)) + 1, glm::ivec2(0), f.size);
   return {a.x, a.y, b.x - a.x, b.y - a.y};
+}
+
+// The radius of the round part of a shape whose detail depends on its segments (round
+// about its Y axis), in world units; 0 for shapes without one.
+float RoundRadius(const MeshRenderer& r, const glm::mat4& model) {
+  if (r.mesh) return 0.0f;
+  const float across = std::max(glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[2])));
+  switch (r.primitive) {
+    case PrimitiveType::Sphere:
+      return 0.5f * std::max(across, glm::length(glm::vec3(model[1])));
+    case PrimitiveType::Capsule:
+    case PrimitiveType::Cylinder:
+    case PrimitiveType::Cone:
+      return 0.5f * across;
+    default:
+      return 0.0f;
+  }
 }
 
 bool NormalMatrix(const glm::mat4& model, glm::mat3& out) {
@@ -217,10 +251,31 @@ void QueueDraw(FrameData& f, MeshDraw& d, const Material* material, const Sphere
 
 }  // namespace
 
+struct RenderSystem::Batch {
+  std::vector<const MeshRenderer*> members;  // this frame's, in registration order
+  uint64_t signature = 0;                    // of this frame's members
+  bool visible = false;                      // some member is in view this frame
+  bool lit = true;
+  bool doubleSided = false;
+  // Round this frame's members' spheres, and the largest radius of their round parts.
+  glm::vec3 least{0.0f}, most{0.0f};
+  float largest = 0.0f;
+  // One merged mesh per level of detail, built when first needed.
+  struct Level {
+    uint64_t builtSignature = 0;  // of the members it was built from; 0: none
+    MergedMesh mesh;
+  };
+  Level levels[kDetailLevels];
+};
+
 RenderSystem::RenderSystem(Engine& engine)
     : engine_(engine), frame_(std::make_unique<FrameData>()) {
   for (int i = 0; i < kPrimitiveTypeCount; ++i) {
-    primitiveBounds_[i] = Bounds::Of(BuildPrimitive(static_cast<PrimitiveType>(i)).positions);
+    for (int level = 0; level < kDetailLevels; ++level) {
+      primitiveData_[level][i] =
+          BuildPrimitive(static_cast<PrimitiveType>(i), kDetailSegments[level]);
+    }
+    primitiveBounds_[i] = Bounds::Of(primitiveData_[0][i].positions);
   }
   MakeFlake(flake_);
   MakeBlob(blob_);
@@ -267,6 +322,10 @@ void RenderSystem::ContextLost() {
   gl_.reset();
   context_ = nullptr;
   released_.clear();
+  // Merged meshes keep no CPU copy: a new context gets them built again.
+  for (auto& batch : batches_) {
+    for (Batch::Level& level : batch->levels) level.builtSignature = 0;
+  }
 }
 
 void RenderSystem::AddScreenList(const DrawList* list) {
@@ -412,25 +471,69 @@ void RenderSystem::AddMeshDraws() {
   };
 
   receivers_.clear();
-  for (const MeshRenderer* r : meshRenderers_) {
+  for (auto& batch : batches_) {
+    batch->members.clear();
+    batch->signature = 0;
+    batch->visible = false;
+    batch->least = glm::vec3(1e30f);
+    batch->most = glm::vec3(-1e30f);
+    batch->largest = 0.0f;
+  }
+  for (MeshRenderer* r : meshRenderers_) {
     const glm::mat4 model = r->transform().localToWorld();
+    const glm::vec4 color = r->color();
+    const uint64_t shape = r->mesh ? r->mesh->version() : static_cast<uint64_t>(r->primitive);
+    if (model != r->lastModel_ || color != r->lastColor_ || r->lastLook_[0] != r->mesh ||
+        r->lastLook_[1] != r->material || r->lastShape_ != shape) {
+      r->lastModel_ = model;
+      r->lastColor_ = color;
+      r->lastLook_[0] = r->mesh;
+      r->lastLook_[1] = r->material;
+      r->lastShape_ = shape;
+      r->stillFrames_ = 0;
+      r->stillId_ = 0;
+    } else if (r->stillFrames_ < kStillFrames && ++r->stillFrames_ == kStillFrames) {
+      r->stillId_ = ++lastStillId_;
+    }
     const Bounds& bounds =
         r->mesh ? r->mesh->bounds() : primitiveBounds_[static_cast<int>(r->primitive)];
     const Sphere sphere = WorldSphere(model, bounds);
+    const Material* material = r->material;
+    const bool opaque = !material || material->blend != BlendMode::Transparent;
+    const bool seen = !hidden(sphere);
+    const bool merged = r->stillId_ != 0 && opaque && !(material && material->texture) &&
+                        sphere.radius <= kCellSize;
+
+    if (merged) {
+      // Into its cell's merged mesh, drawn when any member is in view.
+      const glm::ivec3 cell(glm::floor(sphere.center / kCellSize));
+      const bool lit = material ? material->lit : true;
+      const bool doubleSided = material && material->doubleSided;
+      uint64_t key = Mix(Mix(Mix(0, static_cast<uint32_t>(cell.x)), static_cast<uint32_t>(cell.y)),
+                         static_cast<uint32_t>(cell.z));
+      key = Mix(key, (lit ? 1u : 0u) | (doubleSided ? 2u : 0u));
+      auto found = batchByKey_.find(key);
+      if (found == batchByKey_.end()) {
+        found = batchByKey_.emplace(key, batches_.size()).first;
+        batches_.push_back(std::make_unique<Batch>());
+        batches_.back()->lit = lit;
+        batches_.back()->doubleSided = doubleSided;
+      }
+      Batch& batch = *batches_[found->second];
+      batch.members.push_back(r);
+      batch.signature = Mix(batch.signature, r->stillId_);
+      batch.visible = batch.visible || seen;
+      batch.least = glm::min(batch.least, sphere.center - sphere.radius);
+      batch.most = glm::max(batch.most, sphere.center + sphere.radius);
+      batch.largest = std::max(batch.largest, RoundRadius(*r, model));
+    }
+
     MeshDraw d;
-    if (hidden(sphere) || !NormalMatrix(model, d.normalMatrix)) {
+    if (!seen || !NormalMatrix(model, d.normalMatrix)) {
       ++stats_.meshesCulled;
       continue;
     }
-    const Material* material = r->material;
-    d.model = model;
-    d.color = r->color();
-    d.source = r->mesh ? MeshSource::Asset : MeshSource::Primitive;
-    d.asset = r->mesh;
-    d.primitive = static_cast<int>(r->primitive);
-    d.doubleSided = material && material->doubleSided;
-    QueueDraw(f, d, material, sphere);
-    if (!material || material->blend != BlendMode::Transparent) {
+    if (opaque) {
       Receiver receiver{r, sphere.center, {}, glm::vec3(0.0f), sphere.radius};
       for (int i = 0; i < 3; ++i) {
         const glm::vec3 axis(model[i]);
@@ -440,6 +543,14 @@ void RenderSystem::AddMeshDraws() {
       }
       receivers_.push_back(receiver);
     }
+    if (merged) continue;  // drawn with its cell
+    d.model = model;
+    d.color = color;
+    d.source = r->mesh ? MeshSource::Asset : MeshSource::Primitive;
+    d.asset = r->mesh;
+    d.primitive = static_cast<int>(r->primitive);
+    d.doubleSided = material && material->doubleSided;
+    QueueDraw(f, d, material, sphere);
   }
 
   for (const DynamicMesh* m : dynamicMeshes_) {
@@ -460,6 +571,44 @@ void RenderSystem::AddMeshDraws() {
     QueueDraw(f, d, material, sphere);
   }
 
+  // Pixels per world unit at view depth 1, up the screen.
+  const glm::mat4& m = f.viewProjection;
+  const float focal =
+      0.5f * static_cast<float>(f.size.y) * glm::length(glm::vec3(m[0][1], m[1][1], m[2][1]));
+  for (auto& owned : batches_) {
+    Batch& batch = *owned;
+    if (batch.members.empty()) {
+      // Gone (a new scene, a rebuilt level): its meshes go too.
+      for (Batch::Level& level : batch.levels) {
+        if (level.builtSignature != 0 && gl_) gl_->Forget(&level.mesh);
+        level.builtSignature = 0;
+      }
+      continue;
+    }
+    if (!batch.visible) continue;
+    // The coarsest level whose round shapes stay within half a pixel of the full ones for
+    // the largest member at the cell's nearest: a circle of radius r pixels drawn with s
+    // segments is off by r (1 - cos(pi / s)), about r pi^2 / (2 s^2).
+    const glm::vec3 center = (batch.least + batch.most) * 0.5f;
+    const float reach = glm::length(batch.most - batch.least) * 0.5f;
+    const float nearest = std::max(glm::distance(center, f.cameraPosition) - reach, f.nearPlane);
+    const float pixels = focal * batch.largest / nearest;
+    const float needed = glm::pi<float>() * std::sqrt(pixels / (2.0f * kDetailPixels));
+    int detail = 0;
+    while (detail + 1 < kDetailLevels && static_cast<float>(kDetailSegments[detail + 1]) >= needed)
+      ++detail;
+    Batch::Level& level = batch.levels[detail];
+    if (level.builtSignature != batch.signature) BuildBatch(batch, detail);
+    if (level.mesh.triangles == 0) continue;
+    MeshDraw d;
+    d.source = MeshSource::Merged;
+    d.merged = &level.mesh;
+    d.lit = batch.lit;
+    d.doubleSided = batch.doubleSided;
+    d.depth = glm::dot(center - f.cameraPosition, f.cameraForward);
+    f.opaque.push_back(d);
+  }
+
   // Near to far, so a software rasteriser's depth test spares hidden pixels their shading;
   // transparent surfaces far to near, so each blends over what is behind it.
   std::sort(f.opaque.begin(), f.opaque.end(),
@@ -468,6 +617,51 @@ void RenderSystem::AddMeshDraws() {
             [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
 
   AddShadows();
+}
+
+void RenderSystem::BuildBatch(Batch& batch, int detail) {
+  Batch::Level& level = batch.levels[detail];
+  mergedVertices_.clear();
+  mergedIndices_.clear();
+  for (const MeshRenderer* r : batch.members) {
+    std::span<const glm::vec3> positions, normals;
+    std::span<const int32_t> triangles;
+    if (r->mesh) {
+      const std::string problem = r->mesh->Validate();
+      if (!problem.empty()) {
+        engine_.log().Error("Mesh {}: {}", r->mesh->path(), problem);
+        continue;
+      }
+      positions = r->mesh->positions;
+      normals = r->mesh->normals;
+      triangles = r->mesh->triangles;
+    } else {
+      const MeshData& data = primitiveData_[detail][static_cast<int>(r->primitive)];
+      positions = data.positions;
+      normals = data.normals;
+      triangles = data.triangles;
+    }
+    if (normals.empty()) {
+      ComputeNormals(positions, triangles, scratchNormals_);
+      normals = scratchNormals_;
+    }
+    glm::mat3 normalMatrix;
+    if (!NormalMatrix(r->lastModel_, normalMatrix)) continue;
+    glm::vec4 color = r->lastColor_;
+    color.a = 1.0f;
+    const auto base = static_cast<uint32_t>(mergedVertices_.size());
+    for (size_t i = 0; i < positions.size(); ++i) {
+      const glm::vec3 p(r->lastModel_ * glm::vec4(positions[i], 1.0f));
+      const glm::vec3 n = normalMatrix * normals[i];
+      const float length = glm::length(n);
+      mergedVertices_.push_back({p, length > 0.0f ? n / length : n, color});
+    }
+    for (const int32_t index : triangles)
+      mergedIndices_.push_back(base + static_cast<uint32_t>(index));
+  }
+  level.builtSignature = batch.signature;
+  level.mesh.triangles = static_cast<uint32_t>(mergedIndices_.size() / 3);
+  if (gl_) gl_->UploadMerged(&level.mesh, mergedVertices_, mergedIndices_);
 }
 
 void RenderSystem::AddShadows() {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/System.h"
@@ -25,6 +26,7 @@ class ParticleEmitter;
 
 namespace detail {
 struct FrameData;
+struct MergedVertex;
 class GlRenderer;
 }  // namespace detail
 
@@ -32,7 +34,9 @@ class GlRenderer;
 // draw lists. Without a context (headless runs) it keeps track of what to draw and draws
 // nothing; the components and the camera projection work all the same.
 //
-// Each frame: opaque meshes (near to far; what the fog hides entirely is left out), the
+// Each frame: opaque meshes (near to far; what the fog hides entirely is left out; those
+// that have stood still a while are merged with their neighbours into one mesh per cell
+// of space, built again only when the cell's still meshes change), the
 // sky behind them, the soft blob shadows of the casters nearest the camera (a decal on the
 // surface below each), then alpha-blended transparent meshes (far to near), lines,
 // particles and world lists with depth testing, and last the screen lists in pixels
@@ -119,8 +123,12 @@ class RenderSystem : public System {
  private:
   class ContextWatch;
 
+  struct Batch;
+
   void BuildFrame();
   void AddMeshDraws();
+  // Merges the batch's members at a level of detail and uploads the result.
+  void BuildBatch(Batch& batch, int detail);
   void AddShadows();
   void AddSprites();
   void ContextLost();
@@ -162,6 +170,19 @@ class RenderSystem : public System {
     float radius = 0.0f;  // of the sphere round the box
   };
   std::vector<Receiver> receivers_;
+
+  // Still meshes merged by cell of space, lit or not and one- or two-sided.
+  std::vector<std::unique_ptr<Batch>> batches_;
+  std::unordered_map<uint64_t, size_t> batchByKey_;  // index into batches_
+  uint64_t lastStillId_ = 0;
+  // Segments round the round shapes at each level of detail of merged meshes.
+  static constexpr int kDetailLevels = 4;
+  static constexpr int kDetailSegments[kDetailLevels] = {kPrimitiveSegments, 20, 12, 8};
+  MeshData primitiveData_[kDetailLevels][kPrimitiveTypeCount];  // the shapes, for merging
+  // Scratch for building merged meshes, kept between builds.
+  std::vector<detail::MergedVertex> mergedVertices_;
+  std::vector<uint32_t> mergedIndices_;
+  std::vector<glm::vec3> scratchNormals_;
 
   DynamicResolution resolution_;
   std::chrono::steady_clock::time_point lastFrameStart_{};

@@ -1,4 +1,5 @@
-// The program and the level checker against a copy of the game's content with one change.
+// The program and the level checker against a copy of the game's content, with the test
+// courses as levels 1 and 2, and one change.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@
 
 #include "engine/app/App.h"
 #include "game/GameProgram.h"
+#include "tests/scenarios/TestCourses.h"
 
 namespace {
 
@@ -26,8 +28,7 @@ class LevelContentTest : public testing::Test {
     std::string pattern = (fs::temp_directory_path() / "fallline-content-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
-    content = dir / "content";
-    fs::copy(fs::path(FALLLINE_SOURCE_DIR) / "content", content, fs::copy_options::recursive);
+    content = scenario_test::CopyContentWithTestCourses(dir);
   }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -35,18 +36,6 @@ class LevelContentTest : public testing::Test {
     const fs::path file = content / "assets/levels" / levelFile;
     nlohmann::json level = nlohmann::json::parse(std::ifstream(file));
     level["levelTasks"].push_back(task);
-    std::ofstream(file) << level.dump(1);
-  }
-
-  void RemoveObject(const std::string& levelTemplate, const std::string& name) {
-    const fs::path file = content / "templates/levels" / levelTemplate;
-    nlohmann::json level = nlohmann::json::parse(std::ifstream(file));
-    nlohmann::json& children = level["children"];
-    for (auto it = children.begin(); it != children.end(); ++it)
-      if (it->value("name", "") == name) {
-        children.erase(it);
-        break;
-      }
     std::ofstream(file) << level.dump(1);
   }
 
@@ -95,20 +84,18 @@ TEST_F(LevelContentTest, ALevelWithMoreTasksThanTheScreensShowIsRefused) {
 }
 
 TEST_F(LevelContentTest, RidingWithoutSteeringPassesOnlyWhereItCannotFinish) {
-  // Level 3 has rocks on the straight line down; without them one tap rides to the finish.
+  // Test course 2 has a tree on the straight line down; test course 1 has none.
   std::string output;
-  EXPECT_EQ(RunChecker("--no-steer --levels 3", output), 0);
-  EXPECT_NE(output.find("level  3  needs steering: the rider crashed into \"Rock 15\""),
+  EXPECT_EQ(RunChecker("--no-steer --levels 2", output), 0);
+  EXPECT_NE(output.find("level  2  needs steering: the rider crashed into \"Tree 5\""),
             std::string::npos)
       << output;
   EXPECT_NE(output.find("1 of 1 levels need steering at 60 fps\n"), std::string::npos) << output;
 
-  for (const char* rock : {"Rock 15", "Rock 16", "Rock 17", "Rock 18"})
-    RemoveObject("level03.json", rock);
   output.clear();
-  EXPECT_EQ(RunChecker("--no-steer --levels 3", output), 1);
-  EXPECT_NE(output.find("level  3  finished WITHOUT steering"), std::string::npos) << output;
-  EXPECT_NE(output.find("0 of 1 levels need steering at 60 fps; finished without steering: 3\n"),
+  EXPECT_EQ(RunChecker("--no-steer --levels 1-2", output), 1);
+  EXPECT_NE(output.find("level  1  finished WITHOUT steering"), std::string::npos) << output;
+  EXPECT_NE(output.find("1 of 2 levels need steering at 60 fps; finished without steering: 1\n"),
             std::string::npos)
       << output;
 }
@@ -116,18 +103,18 @@ TEST_F(LevelContentTest, RidingWithoutSteeringPassesOnlyWhereItCannotFinish) {
 TEST_F(LevelContentTest, ReportsGoIntoTheFolderOnePerLevel) {
   const fs::path reports = dir / "reports";
   std::string output;
-  EXPECT_EQ(RunChecker("--no-steer --levels 3 --reports '" + reports.string() + "'", output), 2);
+  EXPECT_EQ(RunChecker("--no-steer --levels 2 --reports '" + reports.string() + "'", output), 2);
   EXPECT_EQ(output, "check_levels: --reports " + reports.string() + ": not a folder\n");
 
   fs::create_directory(reports);
   output.clear();
-  EXPECT_EQ(RunChecker("--no-steer --levels 3 --reports '" + reports.string() + "'", output), 0)
+  EXPECT_EQ(RunChecker("--no-steer --levels 2 --reports '" + reports.string() + "'", output), 0)
       << output;
   // Only the level ridden, with the report of its ride.
   EXPECT_EQ(std::distance(fs::directory_iterator(reports), fs::directory_iterator()), 1);
-  const nlohmann::json report = nlohmann::json::parse(std::ifstream(reports / "level-3.json"));
-  EXPECT_EQ(report["game"]["levelIndex"], 2);
-  EXPECT_NE(report["autopilot"]["lastCrash"].get<std::string>().find("\"Rock 15\""),
+  const nlohmann::json report = nlohmann::json::parse(std::ifstream(reports / "level-2.json"));
+  EXPECT_EQ(report["game"]["levelIndex"], 1);
+  EXPECT_NE(report["autopilot"]["lastCrash"].get<std::string>().find("\"Tree 5\""),
             std::string::npos)
       << report["autopilot"].dump();
 }

@@ -1,5 +1,5 @@
-// How the ride feels, measured frame by frame on the real content: the rider rests on the
-// snow, and leaves it only where the course throws it.
+// How the ride feels, measured frame by frame on the game's content with the test courses:
+// the rider rests on the snow, and leaves it only where the course throws it.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "engine/app/App.h"
 #include "game/GameProgram.h"
+#include "tests/scenarios/TestCourses.h"
 #include "tools/RideTrace.h"
 
 namespace {
@@ -24,6 +25,7 @@ class RideFeelTest : public testing::Test {
         (std::filesystem::temp_directory_path() / "fallline-ride-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
+    content = scenario_test::CopyContentWithTestCourses(dir);
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
@@ -31,6 +33,8 @@ class RideFeelTest : public testing::Test {
   RideSummary Ride(RideTrace& trace, const std::string& seconds, std::vector<std::string> extra) {
     const engine::Program program = trace.Instrument(fallline::GameProgram());
     std::vector<std::string> args = {"--headless",
+                                     "--content",
+                                     content.string(),
                                      "--scene",
                                      "Test Level",
                                      "--seconds",
@@ -47,6 +51,7 @@ class RideFeelTest : public testing::Test {
   }
 
   std::filesystem::path dir;
+  std::filesystem::path content;
 };
 
 TEST_F(RideFeelTest, ASlalomOnAnOpenSlopeNeverLeavesTheSnow) {
@@ -61,7 +66,7 @@ TEST_F(RideFeelTest, ASlalomOnAnOpenSlopeNeverLeavesTheSnow) {
   EXPECT_EQ(ride.sprayDropFrames, 0);
 }
 
-TEST_F(RideFeelTest, OnTheFirstLevelEveryRidgeLaunchesAndEveryJumpLandsOnce) {
+TEST_F(RideFeelTest, OnTheFirstTestCourseEveryRidgeLaunchesAndEveryJumpLandsOnce) {
   // The autopilot crosses both ridges and takes both ramps before 40 s.
   RideTrace trace;
   const RideSummary ride = Ride(trace, "40", {"--autopilot"});

@@ -1,4 +1,4 @@
-// Whole runs of the game scene, headless, with scripted drags.
+// Whole runs of the game scene, headless, with scripted drags, on the test courses.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -10,11 +10,21 @@
 
 #include "engine/app/App.h"
 #include "game/GameProgram.h"
+#include "tests/scenarios/TestCourses.h"
 
 namespace {
 
 class RiderScenarioTest : public testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "fallline-courses-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    contentDir = pattern;
+    content = scenario_test::CopyContentWithTestCourses(contentDir);
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(contentDir); }
+
   void SetUp() override {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "fallline-scenario-XXXXXX").string();
@@ -30,8 +40,9 @@ class RiderScenarioTest : public testing::Test {
                      const std::string& scriptName = "steer_right.json",
                      std::vector<std::string> extra = {}) {
     std::ostringstream out, err;
-    std::vector<std::string> args = {"--headless", "--save", (dir / "progress.db").string(),
-                                     "--report", "-"};
+    std::vector<std::string> args = {"--headless", "--content", content.string(),
+                                     "--save",     (dir / "progress.db").string(),
+                                     "--report",   "-"};
     if (!seconds.empty()) args.insert(args.end(), {"--seconds", seconds});
     if (!scene.empty()) {
       args.push_back("--scene");
@@ -56,6 +67,8 @@ class RiderScenarioTest : public testing::Test {
     }
   }
 
+  static inline std::filesystem::path contentDir;
+  static inline std::filesystem::path content;
   std::filesystem::path dir;
   engine::Program program;
   std::string scene = "Test Level";  // empty: the program's first scene, the menu

@@ -18,6 +18,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/System.h"
 #include "game/GameProgram.h"
+#include "tests/scenarios/TestCourses.h"
 #include "game/core/data/RandomSound.h"
 #include "game/core/entities/DestroyableObjectPart.h"
 #include "game/core/managers/GameManager.h"
@@ -134,6 +135,7 @@ class SoundMixTest : public testing::Test {
         (std::filesystem::temp_directory_path() / "fallline-sound-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
+    content = scenario_test::CopyContentWithTestCourses(dir);
     program = fallline::GameProgram();
     program.modules.push_back([this](engine::Engine& engine, engine::TypeRegistry&) {
       engine.AddSystem<Listener>(engine, mix, frames);
@@ -141,12 +143,13 @@ class SoundMixTest : public testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
-  // A headless ride of level 1 by the autopilot, with the script's events besides.
+  // A headless ride of test course 1 by the autopilot, with the script's events besides.
   void Ride(const std::string& seconds, const std::string& events = "") {
     std::ostringstream out, err;
     std::vector<std::string> args = {
-        "--headless",  "--scene",   "Test Level", "--store", "currentlevel=0",
-        "--autopilot", "--seconds", seconds,      "--save",  (dir / "progress.db").string()};
+        "--headless",  "--content", content.string(), "--scene", "Test Level",
+        "--store",     "currentlevel=0",              "--autopilot",
+        "--seconds",   seconds,                       "--save",  (dir / "progress.db").string()};
     if (!events.empty()) {
       const std::filesystem::path script = dir / "script.json";
       std::ofstream(script) << R"({"events": [)" << events << "]}";
@@ -156,6 +159,7 @@ class SoundMixTest : public testing::Test {
   }
 
   std::filesystem::path dir;
+  std::filesystem::path content;
   engine::Program program;
   Mix mix;
   std::vector<BoardFrame> frames;

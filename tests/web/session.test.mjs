@@ -156,16 +156,23 @@ test('a session in the browser: menu, level, crash, finish, next, reload', async
     assert.deepEqual(menu.store, {}, 'a fresh browser has no progress');
     const page_ = await page.evaluate(() => {
       const canvas = document.getElementById('canvas');
+      const box = canvas.getBoundingClientRect();
       return {
+        cssWidth: box.width,
+        cssHeight: box.height,
         width: canvas.width,
         height: canvas.height,
         touchAction: getComputedStyle(canvas).touchAction,
         bodyTouchAction: getComputedStyle(document.body).touchAction,
       };
     });
+    // The canvas covers the phone's screen with no more pixels than the game's 720 x 1280
+    // screen has on its long side: the browser stretches it over the 3x pixels.
     assert.deepEqual(page_, {
-      width: 390 * 3,
-      height: 844 * 3,
+      cssWidth: 390,
+      cssHeight: 844,
+      width: Math.round(390 * 1280 / 844),
+      height: 1280,
       touchAction: 'none',
       bodyTouchAction: 'none',
     });
@@ -182,33 +189,42 @@ test('a session in the browser: menu, level, crash, finish, next, reload', async
     assert.deepEqual([...new Set(sound)], ['running']);
   });
 
-  await t.test('rides steered with drags: a crash, a finish, and Next', async () => {
-    // Turns that end on a tree on the first level (where the finger goes, as a fraction of
-    // the width, and for how many seconds); the rider turns by the finger's travel in
-    // screen pixels. After the crash the rides go straight down, which reaches the finish.
-    const turns = [[0.551, 3], [0.449, 3], [0.329, 2], [0.637, 2], [0.756, 5]];
-    let crash = null;
+  await t.test('rides: straight into a crash, then steered round the bends to the finish, and Next', async () => {
+    // The first level lays a bend of trees across the line down and then another from the
+    // other side. A ride that never steers crashes into the first; a ride that holds the
+    // rider at x = +6 until y = -150 and then at x = -7, steering by where the reports put
+    // it, rounds both. The board turns by the finger's travel in screen pixels (0.35 degrees
+    // a pixel, towards +x as the finger goes left), from where the finger went down.
+    const width = kPhone.width * kPhone.deviceScaleFactor;
+    assert.equal((await startRide()).game.levelIndex, 0);
+    const crash = await until('the crash', (r) => r.game.rider.isDead || state(r) === 'Lost', 30);
+    assert.ok(crash.game.rider.isDead, JSON.stringify(crash.game.rider));
+    assert.ok(crash.log.some((line) => / failed\. Current attempt: /.test(line)), crash.log.join('\n'));
+
     let finish = null;
-    for (let ride = 0; ride < 8 && !(crash && finish); ++ride) {
+    let shot = false;
+    for (let ride = 0; ride < 3 && !finish; ++ride) {
       const level = (await startRide()).game.levelIndex;
-      if (!crash) {
-        const [x, seconds] = turns[ride % turns.length];
-        await sleep(1000);
-        await hold(0.5, 0.7);
-        await sleep(300);
-        // One move each way: the turn follows the finger's travel.
-        await drag(x, 0.7);
-        if ((await report()).game.rider.speed > 3 && ride === 0) await screenshot('ride.png');
-        await sleep(seconds * 1000);
-        await drag(0.5, 0.7);
+      await hold(0.5, 0.7);
+      let end = null;
+      for (const deadline = Date.now() + 75000; !end && Date.now() < deadline; await sleep(100)) {
+        const r = await report();
+        const rider = r.game.rider;
+        if (rider.isFinished || rider.isDead || state(r) === 'Lost') {
+          end = r;
+          break;
+        }
+        const [x, y] = rider.position;
+        const heading = Math.max(-25, Math.min(25, 2.5 * ((y > -150 ? 6 : -7) - x)));
+        await drag(0.5 - heading / 0.35 / width, 0.7);
+        if (!shot && y < -20) {
+          shot = true;
+          await screenshot('ride.png');
+        }
       }
-      const end = await until('the end of the ride',
-        (r) => r.game.rider.isFinished || r.game.rider.isDead || state(r) === 'Lost', 75);
       await release();
-      if (!end.game.rider.isFinished) {
-        crash = crash || end;
-        continue;
-      }
+      assert.ok(end, 'the ride neither ended nor finished');
+      if (!end.game.rider.isFinished) continue;
       finish = await until('the finish screen', (r) => state(r) === 'Finished', 20);
       assert.ok(finish.store[`level${level}attempts`] >= 1, JSON.stringify(finish.store));
       await sleep(2500);  // the finish screen's entrance
@@ -217,9 +233,7 @@ test('a session in the browser: menu, level, crash, finish, next, reload', async
       const next = await until('the next level', (r) => r.game?.levelIndex === level + 1, 20);
       assert.equal(next.store.currentlevel, level + 1);
     }
-    assert.ok(crash, 'no ride crashed');
     assert.ok(finish, 'no ride reached the finish');
-    assert.ok(crash.log.some((line) => / failed\. Current attempt: /.test(line)), crash.log.join('\n'));
   });
 
   await t.test('a reload keeps the progress', async () => {

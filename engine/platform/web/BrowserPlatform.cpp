@@ -59,7 +59,9 @@ std::unique_ptr<BrowserPlatform> BrowserPlatform::Open(std::string* error) {
   emscripten_webgl_init_context_attributes(&attributes);
   attributes.majorVersion = 2;
   attributes.minorVersion = 0;
-  // The renderer draws the scene straight into the canvas when it needs no scaling.
+  // The renderer draws the scene straight into the canvas. The page makes the context
+  // with these attributes before the program starts (fallline-page.js), and this call
+  // takes that one.
   attributes.alpha = false;
   attributes.depth = true;
   attributes.stencil = false;
@@ -76,7 +78,13 @@ std::unique_ptr<BrowserPlatform> BrowserPlatform::Open(std::string* error) {
       new BrowserPlatform(std::make_unique<Canvas>(context)));
 }
 
-BrowserPlatform::BrowserPlatform(std::unique_ptr<Canvas> canvas) : canvas_(std::move(canvas)) {}
+BrowserPlatform::BrowserPlatform(std::unique_ptr<Canvas> canvas) : canvas_(std::move(canvas)) {
+  // The page picks the canvas's pixels and the browser stretches them over the screen for
+  // free, so the scene is drawn straight into the canvas: a scale of its own would add a
+  // stretch pass, and the frame times the dynamic scale goes by are the page's animation
+  // frames, not the drawing.
+  display_.renderScale = 1.0f;
+}
 
 BrowserPlatform::~BrowserPlatform() = default;
 

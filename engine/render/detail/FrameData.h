@@ -24,7 +24,20 @@ namespace engine::detail {
 // Casters nearest the camera get a blob shadow: a soft decal laid on the surface below them.
 inline constexpr int kMaxShadowCasters = 32;
 
-enum class MeshSource : uint8_t { Primitive, Asset, Dynamic };
+enum class MeshSource : uint8_t { Primitive, Asset, Dynamic, Merged };
+
+// Still, opaque meshes near one another merged into one mesh in world space, so a course's
+// many small objects cost a few draw calls. Each vertex carries its mesh's colour.
+struct MergedVertex {
+  glm::vec3 position;  // world
+  glm::vec3 normal;    // world, unit
+  glm::vec4 color;     // sRGB
+};
+// The handle of a merged mesh: its arrays go straight to the GL side when built (no CPU
+// copy is kept), which keeps its buffers under this address.
+struct MergedMesh {
+  uint32_t triangles = 0;
+};
 
 struct MeshDraw {
   glm::mat4 model{1.0f};
@@ -34,6 +47,7 @@ struct MeshDraw {
   int primitive = 0;
   const Mesh* asset = nullptr;
   const DynamicMesh* dynamic = nullptr;
+  const MergedMesh* merged = nullptr;
   const Image* texture = nullptr;
   bool lit = true;
   bool doubleSided = false;

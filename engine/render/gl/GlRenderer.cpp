@@ -18,6 +18,14 @@ namespace {
 constexpr uint64_t kTextureIdleFrames = 120;
 constexpr uint64_t kEvictionInterval = 60;
 
+// Offscreen buffers are sized to the scene rounded up to this many pixels per axis, so
+// small changes of scale reuse them.
+constexpr int kTargetStep = 64;
+
+glm::ivec2 RoundUp(glm::ivec2 size, int step) {
+  return (size + (step - 1)) / step * step;
+}
+
 const void* ByteOffset(size_t bytes) {
   return reinterpret_cast<const void*>(bytes);
 }
@@ -32,6 +40,19 @@ void SetMeshAttributes() {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
                         ByteOffset(offsetof(GpuVertex, uv)));
+}
+
+// Merged meshes: position, normal and colour (at the colour's own location; no uv).
+void SetMergedAttributes() {
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MergedVertex),
+                        ByteOffset(offsetof(MergedVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MergedVertex),
+                        ByteOffset(offsetof(MergedVertex, normal)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(MergedVertex),
+                        ByteOffset(offsetof(MergedVertex, color)));
 }
 
 void SetQuadAttributes() {
@@ -172,6 +193,8 @@ void GlRenderer::Release() {
   assetMeshes_.clear();
   for (auto& [mesh, entry] : dynamicMeshes_) ReleaseMesh(entry.gpu);
   dynamicMeshes_.clear();
+  for (auto& [mesh, gpu] : mergedMeshes_) ReleaseMesh(gpu);
+  mergedMeshes_.clear();
   for (auto& [image, entry] : textures_) glDeleteTextures(1, &entry.id);
   textures_.clear();
   if (white_) glDeleteTextures(1, &white_);
@@ -192,6 +215,34 @@ void GlRenderer::Forget(const DynamicMesh* mesh) {
   if (it == dynamicMeshes_.end()) return;
   ReleaseMesh(it->second.gpu);
   dynamicMeshes_.erase(it);
+}
+
+void GlRenderer::Forget(const MergedMesh* mesh) {
+  auto it = mergedMeshes_.find(mesh);
+  if (it == mergedMeshes_.end()) return;
+  ReleaseMesh(it->second);
+  mergedMeshes_.erase(it);
+}
+
+void GlRenderer::UploadMerged(const MergedMesh* mesh, std::span<const MergedVertex> vertices,
+                              std::span<const uint32_t> indices) {
+  GpuMesh& gpu = mergedMeshes_[mesh];
+  if (!gpu.vao) {
+    glGenVertexArrays(1, &gpu.vao);
+    glGenBuffers(1, &gpu.vertexBuffer);
+    glGenBuffers(1, &gpu.indexBuffer);
+    glBindVertexArray(gpu.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
+    SetMergedAttributes();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
+  }
+  glBindVertexArray(gpu.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
+  WriteBuffer(GL_ARRAY_BUFFER, gpu.vertexCapacity, vertices.size_bytes(), vertices.data(), true);
+  WriteBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexCapacity, indices.size_bytes(), indices.data(),
+              true);
+  gpu.indexCount = static_cast<GLsizei>(indices.size());
+  glBindVertexArray(0);
 }
 
 void GlRenderer::ReleaseMesh(GpuMesh& gpu) {
@@ -260,6 +311,10 @@ const GpuMesh* GlRenderer::Resolve(const MeshDraw& draw, Log& log) {
       }
       return entry.valid ? &entry.gpu : nullptr;
     }
+    case MeshSource::Merged: {
+      auto it = mergedMeshes_.find(draw.merged);
+      return it == mergedMeshes_.end() ? nullptr : &it->second;
+    }
     case MeshSource::Dynamic: {
       const DynamicMesh& mesh = *draw.dynamic;
       DynamicEntry& entry = dynamicMeshes_[&mesh];
@@ -300,9 +355,34 @@ GLuint GlRenderer::TextureFor(const Image* image, bool repeat) {
   if (!entry.id) glGenTextures(1, &entry.id);
   glBindTexture(GL_TEXTURE_2D, entry.id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const bool resized = entry.width != image->width || entry.height != image->height ||
+                       entry.channels != image->channels;
+#if defined(__EMSCRIPTEN__)
+  // WebGL has no texture swizzle: a coverage mask goes up as white luminance with the
+  // coverage for alpha.
+  const void* pixels = image->pixels.data();
+  GLenum format = GL_RGBA;
+  GLint internalFormat = GL_RGBA8;
+  if (mask) {
+    stagedMask_.resize(image->pixels.size() * 2);
+    for (size_t i = 0; i < image->pixels.size(); ++i) {
+      stagedMask_[2 * i] = 255;
+      stagedMask_[2 * i + 1] = image->pixels[i];
+    }
+    pixels = stagedMask_.data();
+    format = GL_LUMINANCE_ALPHA;
+    internalFormat = GL_LUMINANCE_ALPHA;
+  }
+  if (resized) {
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, image->width, image->height, 0, format,
+                 GL_UNSIGNED_BYTE, pixels);
+  } else {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image->width, image->height, format, GL_UNSIGNED_BYTE,
+                    pixels);
+  }
+#else
   const GLenum format = mask ? GL_RED : GL_RGBA;
-  if (entry.width == image->width && entry.height == image->height &&
-      entry.channels == image->channels) {
+  if (!resized) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image->width, image->height, format, GL_UNSIGNED_BYTE,
                     image->pixels.data());
   } else {
@@ -316,6 +396,7 @@ GLuint GlRenderer::TextureFor(const Image* image, bool repeat) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, swizzle[2]);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, swizzle[3]);
   }
+#endif
   const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
@@ -459,7 +540,11 @@ void GlRenderer::DrawMeshes(const std::vector<MeshDraw>& draws, Log& log,
     glUniform1i(m.doubleSided, cull ? 0 : 1);
     glUniformMatrix4fv(m.model, 1, GL_FALSE, glm::value_ptr(draw.model));
     glUniformMatrix3fv(m.normalMatrix, 1, GL_FALSE, glm::value_ptr(draw.normalMatrix));
-    glUniform4fv(m.color, 1, glm::value_ptr(draw.color));
+    if (draw.texture) {
+      glUniform4fv(m.color, 1, glm::value_ptr(draw.color));
+    } else if (draw.source != MeshSource::Merged) {
+      glVertexAttrib4fv(3, glm::value_ptr(draw.color));  // the whole mesh's colour
+    }
     glUniform1i(m.lit, draw.lit ? 1 : 0);
     if (draw.texture) {
       const GLuint texture = TextureFor(draw.texture, true);
@@ -564,8 +649,11 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
                                       glm::ivec2(1), window);
   // Straight into the window when nothing needs stretching or resolving: no copy at all.
   const bool direct = scene == window && samples <= 1;
-  if (!direct && !EnsureTargets(window, samples)) {
-    log.Error("Render target of {} x {} pixels cannot be made", window.x, window.y);
+  if (direct) {
+    // Back at full scale: the offscreen buffers go until a lower scale is tried again.
+    if (frameFramebuffer_) ReleaseTargets();
+  } else if (!EnsureTargets(glm::min(RoundUp(scene, kTargetStep), window), samples)) {
+    log.Error("Render target of {} x {} pixels cannot be made", scene.x, scene.y);
     return;
   }
   const bool multisampled = !direct && msaaFramebuffer_ != 0;

@@ -51,8 +51,12 @@ class GlRenderer {
   // Frees every GL object; the renderer can be initialised again afterwards.
   void Release();
 
-  // Frees what was uploaded for a dynamic mesh that is gone.
+  // Frees what was uploaded for a dynamic mesh that is gone, or a merged mesh emptied.
   void Forget(const DynamicMesh* mesh);
+  void Forget(const MergedMesh* mesh);
+  // Writes a merged mesh's arrays into its buffers (grown when they do not fit).
+  void UploadMerged(const MergedMesh* mesh, std::span<const MergedVertex> vertices,
+                    std::span<const uint32_t> indices);
 
   // Draws a frame into the default framebuffer. The scene goes there directly at a scale
   // of 1 without multisampling; otherwise it is drawn into the renderer's own buffers at
@@ -146,8 +150,10 @@ class GlRenderer {
   GpuMesh primitives_[kPrimitiveTypeCount];
   std::unordered_map<const Mesh*, AssetMesh> assetMeshes_;
   std::unordered_map<const DynamicMesh*, DynamicEntry> dynamicMeshes_;
+  std::unordered_map<const MergedMesh*, GpuMesh> mergedMeshes_;
   std::unordered_map<const Image*, TextureEntry> textures_;
   std::vector<const Image*> evicted_;
+  std::vector<uint8_t> stagedMask_;  // a coverage mask as luminance and alpha (WebGL)
   uint64_t frame_ = 0;
 
   // The quad stream: one buffer rewritten each frame, indices for as many quads as seen.
@@ -162,9 +168,10 @@ class GlRenderer {
   std::vector<uint32_t> stagedIndices_;
   std::vector<glm::vec3> stagedNormals_;
 
-  // The scene at a reduced scale: colour and depth the size of the window, of which the
-  // frame uses the lower-left part, so a change of scale re-creates nothing. Multisampled
-  // scenes are drawn into the multisampled pair and resolved into the first.
+  // The scene at a reduced scale: colour and depth about the scene's size, of which the
+  // frame uses the lower-left part; made when a lower scale is first drawn and freed when
+  // the scene is back at full scale. Multisampled scenes are drawn into the multisampled
+  // pair and resolved into the first.
   glm::ivec2 targetSize_{0, 0};
   int targetSamples_ = 0;
   GLuint frameFramebuffer_ = 0;

@@ -47,7 +47,13 @@ uniform mat4 uViewProjection;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 
+#ifdef TEXTURED
 uniform vec4 uColor;  // sRGB with alpha
+#else
+// Untextured meshes take their colour (sRGB with alpha) as an attribute: one value for a
+// whole mesh, or one per vertex for merged meshes.
+layout(location = 3) in vec4 aColor;
+#endif
 uniform int uLit;
 uniform int uDoubleSided;
 uniform vec3 uToLight;     // unit
@@ -72,7 +78,12 @@ vec3 Shoulder(vec3 c) {
 void main() {
   vec4 world = uModel * vec4(aPosition, 1.0);
   gl_Position = uViewProjection * world;
+#ifdef TEXTURED
   vec4 color = uColor;
+#else
+  vec4 color = aColor;
+#endif
+  vec4 base = color;
   if (uLit != 0) {
     vec3 n = normalize(uNormalMatrix * aNormal);
     // Two-sided surfaces (ribbons) are lit on the side the camera sees, whatever their
@@ -82,7 +93,7 @@ void main() {
     float wrap = dot(n, uToLight) * 0.5 + 0.5;
     // Sky light from above, a little less from below.
     vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
-    vec3 albedo = uColor.rgb * uColor.rgb;
+    vec3 albedo = base.rgb * base.rgb;
     color.rgb = sqrt(Shoulder(albedo * (ambient + uLightColor * (wrap * wrap))));
   }
   float fog = FogAmount(world.xyz);

@@ -353,6 +353,29 @@ TEST_F(ContentLibraryTest, ErrorsInAssetsAndTemplatesAreFoundAtLoad) {
             File("scenes.json") + ": /scenes/1: no scene file " + File("scenes/Missing.json"));
 }
 
+TEST_F(ContentLibraryTest, ABuildCheckLeftForLaterFindsTheSameErrors) {
+  Write("templates/loop.json",
+        R"({"name": "Loop", "children": [{"template": "templates/loop.json"}]})");
+  Write("scenes/Main.json", R"({"objects": [{"name": "A", "components": [{"type": "Gizmo"}]}]})");
+  const std::string loop = File("templates/loop.json") + ": /children/0/template: template \"" +
+                           File("templates/loop.json") + "\" contains itself";
+  EXPECT_EQ(LoadError(), loop);
+
+  auto library =
+      engine::ContentLibrary::Load(root, types, nullptr, engine::ContentLibrary::BuildCheck::Later);
+  std::string error = "(checked without error)";
+  try {
+    library->CheckBuilds();
+  } catch (const engine::ContentError& e) {
+    error = e.what();
+  }
+  EXPECT_EQ(error, loop);
+
+  std::filesystem::remove(root / "templates/loop.json");
+  library = engine::ContentLibrary::Load(root, types, nullptr, engine::ContentLibrary::BuildCheck::Later);
+  EXPECT_THROW(library->CheckBuilds(), engine::ContentError) << "the scene's unknown component";
+}
+
 // Reading a root component's asset field from the file gives what a built copy holds.
 TEST_F(ContentLibraryTest, ARootAssetFieldReadFromATemplateMatchesABuiltCopy) {
   Write("assets/other.json", R"({"type": "Tuning"})");

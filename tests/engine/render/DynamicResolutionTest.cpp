@@ -46,6 +46,20 @@ TEST(DynamicResolutionTest, ALowerScaleThatIsNoFasterIsLeftForAWhile) {
   EXPECT_FLOAT_EQ(Ride(resolution, 600, frameTime), 1.0f);
 }
 
+TEST(DynamicResolutionTest, ALowerScaleThatIsSlowerThanFullScaleWaitsMuchLonger) {
+  struct Case {
+    float lower;  // seconds a frame takes below full scale; full scale takes 0.008
+    bool triedAgainWithinAMinute;
+  } cases[] = {{0.0078f, true}, {0.012f, false}};
+  for (const Case& c : cases) {
+    engine::DynamicResolution resolution({.minimum = 0.7f, .frameBudget = 0.005f});
+    auto frameTime = [&c](float scale) { return scale >= 1.0f ? 0.008f : c.lower; };
+    Ride(resolution, 100, frameTime);
+    ASSERT_FLOAT_EQ(resolution.scale(), 1.0f) << c.lower;
+    EXPECT_EQ(Ride(resolution, 3600, frameTime) < 1.0f, c.triedAgainWithinAMinute) << c.lower;
+  }
+}
+
 TEST(DynamicResolutionTest, AKeptLowerScaleIsCheckedAgainstFullScaleAgain) {
   engine::DynamicResolution resolution({.minimum = 0.7f, .frameBudget = 0.005f});
   bool stretchIsDear = false;

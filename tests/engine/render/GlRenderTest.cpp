@@ -189,6 +189,50 @@ TEST_F(RenderTest, SetColorChangesOneRendererNotTheSharedMaterial) {
   EXPECT_EQ(shared->color, glm::vec4(1, 1, 1, 1));
 }
 
+// Meshes that stand still are merged into a few draws; the picture stays the same, and a
+// mesh that moves or changes colour shows it at the very next frame.
+TEST_F(RenderTest, StillMeshesMergeWithoutChangingThePictureAndLeaveWhenTheyChange) {
+  engine::Camera& camera = AddCamera({0, 3, -8}, {15, 0, 0});
+  auto& sun = engine.scene().Spawn("Sun");
+  sun.transform().SetLocalEulerAngles({50, 30, 0});
+  sun.AddComponent<engine::DirectionalLight>();
+  auto snow = Colour({0.95f, 0.96f, 1.0f, 1.0f});
+  auto pine = Colour({0.12f, 0.42f, 0.26f, 1.0f});
+  auto rock = Colour({0.42f, 0.44f, 0.48f, 1.0f});
+  AddShape(engine::PrimitiveType::Plane, snow.get(), {0, 0, 10}, {4, 1, 4});
+  for (int i = 0; i < 6; ++i) {
+    AddShape(engine::PrimitiveType::Cone, pine.get(), {-3.0f + 1.2f * i, 1, 4.0f + 3.0f * i},
+             {1, 2, 1});
+  }
+  auto& ball = AddShape(engine::PrimitiveType::Sphere, rock.get(), {1.5f, 0.5f, 0});
+
+  const engine::Image first = Frame();
+  const int firstDraws = render->lastFrameStats().drawCalls;
+  engine::Image merged;
+  for (int i = 0; i < 40; ++i) merged = Frame();
+  EXPECT_LT(render->lastFrameStats().drawCalls, firstDraws - 4);
+  // Far shapes are merged with fewer segments: their outlines move by under half a pixel,
+  // which turns a few edge pixels and nothing else.
+  int differing = 0;
+  for (size_t i = 0; i < first.pixels.size(); i += 4) {
+    for (size_t c = 0; c < 3; ++c) {
+      if (std::abs(first.pixels[i + c] - merged.pixels[i + c]) > 12) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  EXPECT_LE(differing, 100) << "of " << first.pixels.size() / 4 << " pixels";
+
+  const glm::ivec2 was = Pixel(camera, {1.5f, 0.5f, 0});
+  ball.transform().SetLocalPosition({-1.5f, 0.5f, 0});
+  ball.SetColor({1, 0, 0, 1});
+  const engine::Image moved = Frame();
+  const glm::ivec2 now = Pixel(camera, {-1.5f, 0.5f, 0});
+  EXPECT_PRED1(Snowy, PixelAt(moved, was.x, was.y)) << Describe(PixelAt(moved, was.x, was.y));
+  EXPECT_PRED1(Reddish, PixelAt(moved, now.x, now.y)) << Describe(PixelAt(moved, now.x, now.y));
+}
+
 TEST_F(RenderTest, DynamicMeshShowsFromBothSidesAndMovesWhenRewritten) {
   engine::Camera& camera = AddCamera({0, 0, -5}, {0, 0, 0});
   auto magenta = Colour({1, 0, 1, 1}, false);

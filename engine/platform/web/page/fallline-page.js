@@ -24,17 +24,54 @@
   };
   Module.onAbort = (what) => say('Fall Line stopped: ' + what);
 
-  if (!document.createElement('canvas').getContext('webgl2')) {
+  // The canvas's WebGL2 context is made now, while the program downloads (a first context
+  // takes a while to start), and the program draws with it (the attributes are those
+  // BrowserPlatform asks for).
+  const gl = canvas.getContext('webgl2', {
+    alpha: false, depth: true, stencil: false, antialias: false,
+    powerPreference: 'high-performance',
+  });
+  if (gl) {
+    Module.preinitializedWebGLContext = gl;
+  } else {
     Module.noInitialRun = true;
     say('Fall Line needs WebGL2, which this browser does not offer. ' +
         'Try a current browser, or turn hardware acceleration on.');
   }
 
+  // The sound's Web Audio context is made now too, for the same reason; the program's
+  // OpenAL takes it when it opens its device.
+  const WebAudioContext = window.AudioContext || window.webkitAudioContext;
+  if (WebAudioContext && !stopped) {
+    let early = null;
+    try {
+      early = new WebAudioContext();
+    } catch {
+      early = null;
+    }
+    if (early) {
+      window.AudioContext = function (options) {
+        if (early && options === undefined) {
+          const context = early;
+          early = null;
+          return context;
+        }
+        return new WebAudioContext(options);
+      };
+    }
+  }
+
   // --- Screen -------------------------------------------------------------------------
   // The game is portrait: on a wide screen it keeps a 9:16 column in the middle. The canvas
-  // has the device's pixels, up to a long side of kMaxPixels.
+  // has the device's pixels up to a long side of kMaxPixels (the game's 720 x 1280 screen;
+  // ?max-side=N changes it), and the browser stretches it over the rest: the scene costs
+  // its pixels, and a phone at a pixel ratio of 3 would pay 4.3 times as many for little
+  // to see.
   const kPortrait = 9 / 16;
-  const kMaxPixels = 2560;
+  // The share of those pixels per axis the canvas has now (frame pacing, below).
+  const kShares = [1, 0.85, 0.7];
+  let share = 0;
+  const kMaxPixels = Math.max(Number(new URLSearchParams(location.search).get('max-side')) || 1280, 16);
   function fit() {
     const box = stage.getBoundingClientRect();
     const style = getComputedStyle(stage);
@@ -43,7 +80,8 @@
     if (width / height > kPortrait) width = height * kPortrait;
     width = Math.max(1, Math.floor(width));
     height = Math.max(1, Math.floor(height));
-    const ratio = Math.min(window.devicePixelRatio || 1, kMaxPixels / Math.max(width, height));
+    const ratio = Math.min(window.devicePixelRatio || 1, kMaxPixels / Math.max(width, height)) *
+                  kShares[share];
     canvas.style.width = width + 'px';
     canvas.style.height = height + 'px';
     canvas.width = Math.max(1, Math.round(width * ratio));
@@ -57,6 +95,49 @@
   watchPixelRatio();
   window.addEventListener('resize', fit);
   if (screen.orientation) screen.orientation.addEventListener('change', fit);
+
+  // --- Frame pacing -------------------------------------------------------------------
+  // Where the device cannot draw the frames at the canvas's size (a software renderer, a
+  // slow phone), the canvas drops to a smaller share of its pixels, a step at a time, and
+  // goes back up when frames are quick again; a step up that brings slow frames back waits
+  // twice as long before the next try. The size changes only while no finger is down, so
+  // no drag sees the screen change under it. ?dynamic=0 keeps the full size.
+  const kWindow = 500;              // milliseconds of frames averaged for each decision
+  const kSlowFrame = 1000 / 30;      // milliseconds
+  const kQuickFrame = 1000 / 50;
+  let lastFrame = 0, frames = 0, frameTime = 0;
+  let settle = 2;                    // windows left out after a change (and at the start)
+  let upWait = 4, upIn = 0, lastStepUp = false;
+  function pace(now) {
+    requestAnimationFrame(pace);
+    if (document.hidden) { lastFrame = 0; return; }
+    if (lastFrame) { frameTime += now - lastFrame; ++frames; }
+    lastFrame = now;
+    if (frameTime < kWindow) return;
+    const average = frameTime / frames;
+    frames = 0;
+    frameTime = 0;
+    if (settle > 0) { --settle; return; }
+    if (upIn > 0) --upIn;
+    if (pointers.size) return;
+    if (average > kSlowFrame && share < kShares.length - 1) {
+      if (lastStepUp) upWait *= 2;  // the step up brought the slow frames back
+      ++share;
+      upIn = upWait;
+      lastStepUp = false;
+    } else if (average < kQuickFrame && share > 0 && upIn === 0) {
+      --share;
+      lastStepUp = true;
+    } else {
+      if (average <= kSlowFrame) lastStepUp = false;
+      return;
+    }
+    settle = 1;
+    fit();
+  }
+  function startPacing() {
+    if (new URLSearchParams(location.search).get('dynamic') !== '0') requestAnimationFrame(pace);
+  }
 
   // --- Touches ------------------------------------------------------------------------
   // Browser pointer ids become the program's: the mouse is 0, fingers the lowest free id
@@ -184,6 +265,7 @@
   });
   Module.onRuntimeInitialized = () => {
     runtimeStarted = true;
+    startPacing();
     if (!stopped) message.hidden = true;
   };
 
@@ -192,4 +274,5 @@
   Module.arguments = ['--content', '/content', '--save', '/save/progress.db'];
   if (query.has('autopilot')) Module.arguments.push('--autopilot');
   if (query.get('seed')) Module.arguments.push('--seed', query.get('seed'));
+  if (query.get('render-scale')) Module.arguments.push('--render-scale', query.get('render-scale'));
 })();
