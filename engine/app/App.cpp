@@ -349,21 +349,28 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
 
 int RunProgram(const std::vector<std::string>& args, const Program& program, std::ostream& out,
                std::ostream& err) {
+#ifdef __EMSCRIPTEN__
+  // The page shows only the program's "fallline:" lines in place of the game, so a bad
+  // input that stops the program there must say so the same way.
+  constexpr const char* kBadInputPrefix = "fallline: ";
+#else
+  constexpr const char* kBadInputPrefix = "";
+#endif
   try {
     const std::optional<ProgramOptions> options = ParseCommandLine(args, out);
     if (!options) return 0;
     return RunEngine(*options, program, out, err);
   } catch (const UsageError& error) {
-    err << error.what() << std::endl;
+    err << kBadInputPrefix << error.what() << std::endl;
     return kExitBadInput;
   } catch (const ScriptError& error) {
-    err << error.what() << std::endl;
+    err << kBadInputPrefix << error.what() << std::endl;
     return kExitBadInput;
   } catch (const ContentError& error) {
-    err << error.what() << std::endl;
+    err << kBadInputPrefix << error.what() << std::endl;
     return kExitBadInput;
   } catch (const RecordingError& error) {
-    err << error.what() << std::endl;
+    err << kBadInputPrefix << error.what() << std::endl;
     return kExitBadInput;
   } catch (const std::exception& error) {
     err << "fallline: " << error.what() << std::endl;
