@@ -43,6 +43,7 @@
 #include "game/core/ui/DelayedActionButton.h"
 #include "game/core/ui/FinishScreen.h"
 #include "game/core/ui/LevelText.h"
+#include "game/core/ui/SettingRow.h"
 #include "game/core/ui/SettingsPanel.h"
 #include "game/core/ui/StartScreen.h"
 #include "game/core/ui/TaskNotificationText.h"
@@ -164,6 +165,7 @@ void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
       .Add<Sound::PlayRandomSound>()
       .Add<UI::FinishScreen>()
       .Add<UI::LevelText>()
+      .Add<UI::SettingRow>()
       .Add<UI::SettingsPanel>()
       .Add<UI::StartScreen>()
       .Add<UI::TaskNotificationText>()

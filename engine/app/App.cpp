@@ -15,6 +15,7 @@
 #include "engine/app/RunRecording.h"
 #include "engine/app/RunReport.h"
 #include "engine/app/ScriptedInput.h"
+#include "engine/app/Settings.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/FrameRecording.h"
@@ -91,9 +92,11 @@ struct Run {
 
 // A desktop window unless the run is headless or no display can be had; headless runs
 // get an offscreen context when they are to leave a picture.
-std::unique_ptr<Platform> OpenPlatform(const ProgramOptions& options, std::ostream& err) {
+std::unique_ptr<Platform> OpenPlatform(const ProgramOptions& options, const Store& store,
+                                       std::ostream& err) {
 #if defined(__EMSCRIPTEN__)
   // The page is the window: a browser run without one has nothing to fall back to.
+  (void)store;
   if (!options.headless) {
     (void)err;
     std::string problem;
@@ -105,8 +108,13 @@ std::unique_ptr<Platform> OpenPlatform(const ProgramOptions& options, std::ostre
   return std::make_unique<HeadlessPlatform>(options.fps);
 #else
   if (!options.headless) {
+    // Where the player left the window last time, if anywhere.
+    WindowOptions window;
+    window.placement = Settings::StoredWindow(store);
+    window.fullscreen = store.GetInt(Settings::kFullscreen) != 0;
+    window.gamepads = true;
     std::string problem;
-    if (std::unique_ptr<SdlPlatform> desktop = SdlPlatform::Open({}, &problem)) return desktop;
+    if (std::unique_ptr<SdlPlatform> desktop = SdlPlatform::Open(window, &problem)) return desktop;
     err << "No display (" << problem << "): running headless" << std::endl;
   }
   std::unique_ptr<RenderContext> offscreen;
@@ -151,7 +159,10 @@ void RunFrames(Run& run, const ProgramOptions& options) {
     if (!live && screenshot && last) engine.SetRendering(true);
     engine.Tick(frame);
     // The player may not come back: what was written so far goes to the disk now.
-    if (frame.focus == FocusChange::Lost && engine.store()) engine.store()->Flush();
+    if (frame.focus == FocusChange::Lost && engine.store()) {
+      if (Settings* settings = Settings::Of(engine)) settings->RememberWindow();
+      engine.store()->Flush();
+    }
     if (last) return false;
     return !(live && options.seconds && engine.time().unscaledTime() >= *options.seconds);
   });
@@ -250,7 +261,7 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
 
   engine.AddSystem<ReportSections>(engine);
   RunIdentity& identity = engine.AddSystem<RunIdentity>(engine);
-  run.platform = OpenPlatform(options, err);
+  run.platform = OpenPlatform(options, *run.store, err);
   if (options.renderScale) {
     DisplaySettings display = run.platform->display();
     display.renderScale = *options.renderScale;
@@ -266,6 +277,10 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
     run.platform = std::make_unique<HeadlessPlatform>(options.fps);
   }
   engine.SetScreenSize(run.platform->drawableSize());
+  // After the UI: a key the UI takes (Space on a focused button) is not a setting's.
+  Settings& settings = engine.AddSystem<Settings>(engine, run.platform.get());
+  if (options.renderScale) settings.HoldRenderScale();
+  settings.Apply();
   Presentation::RegisterTypes(run.types);
   for (const ModuleSetup& setup : program.modules) setup(engine, run.types);
 
@@ -284,6 +299,7 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
   run.content = ContentLibrary::Load(contentRoot, run.types, &checked);
 #endif
   engine.SetSceneSource(run.content.get());
+  run.presentation->UseContent(*run.content);
   identity.base.version = ProgramVersion();
   identity.base.content = run.content->identity();
   identity.base.seed = seed;
@@ -325,6 +341,10 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
 
   // Set last, once nothing on the command line can be refused any more.
   for (const auto& [key, value] : options.storeValues) run.store->SetInt(key, value);
+  if (!options.storeValues.empty()) {
+    settings.Reload();
+    settings.Apply();
+  }
   if (run.replay) {
     const RunStart& start = run.replay->start();
     engine.RestoreClock(start.unscaledTime, start.scaledTime, start.accumulator, start.timeScale);
@@ -343,6 +363,7 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
   }
 #endif
   RunFrames(run, options);
+  settings.RememberWindow();
   if (!options.screenshot.empty() && !run.presentation->SaveScreenshot(options.screenshot))
     throw std::runtime_error(fmt::format("--screenshot: {}", run.presentation->problem()));
 

@@ -5,6 +5,7 @@
 #include "engine/anim/AnimTypes.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/AudioTypes.h"
+#include "engine/content/ContentLibrary.h"
 #include "engine/content/TypeRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -15,6 +16,7 @@
 #include "engine/render/RenderTypes.h"
 #include "engine/tween/TweenSystem.h"
 #include "engine/tween/TweenTypes.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/UiTypes.h"
 
@@ -53,6 +55,11 @@ Presentation::Presentation(Engine& engine, Platform& platform) : engine_(engine)
     return;
   }
   canRender_ = true;
+}
+
+void Presentation::UseContent(const ContentLibrary& content) {
+  if (UiSystem* ui = engine_.GetSystem<UiSystem>())
+    ui->SetDefaultFont(content.Find<Font>(UiSystem::kDefaultFontAsset));
 }
 
 Presentation::~Presentation() {

@@ -5,6 +5,7 @@
 
 namespace engine {
 
+class ContentLibrary;
 class Engine;
 class Platform;
 class TypeRegistry;
@@ -24,6 +25,9 @@ class Presentation {
   ~Presentation();
   Presentation(const Presentation&) = delete;
   Presentation& operator=(const Presentation&) = delete;
+
+  // Takes what the systems need from the loaded content: the UI's default font.
+  void UseContent(const ContentLibrary& content);
 
   bool canRender() const { return canRender_; }
   const std::string& problem() const { return problem_; }

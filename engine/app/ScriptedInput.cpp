@@ -20,7 +20,10 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kTypes = "down, up, drag, click, keydown, keyup";
+constexpr const char* kTypes = "down, up, drag, click, key, keydown, keyup";
+
+// How long a "key" press holds its key when it names no time.
+constexpr double kDefaultKeyHold = 0.1;  // seconds
 
 // Events due at the frame whose clock is within this of their time are delivered with it:
 // summed 32-bit frame steps land a hair either side of round times.
@@ -88,6 +91,7 @@ ScriptedInput ScriptedInput::Parse(std::string_view file, std::string_view text)
   ScriptedInput script;
   script.events_.reserve(list.size());
   std::map<int, glm::vec2> lastPosition;  // by pointer id, for "up" events without x and y
+  std::vector<InputEvent> releases;       // of "key" presses, by their time
   for (size_t i = 0; i < list.size(); ++i) {
     const std::string pointer = fmt::format("/events/{}", i);
     const json& entry = list[i];
@@ -112,6 +116,9 @@ ScriptedInput ScriptedInput::Parse(std::string_view file, std::string_view text)
     } else if (typeName == "keydown" || typeName == "keyup") {
       event.type = typeName == "keydown" ? InputType::KeyDown : InputType::KeyUp;
       fields.push_back("key");
+    } else if (typeName == "key") {  // a press: down now, up after "hold" seconds
+      event.type = InputType::KeyDown;
+      fields.insert(fields.end(), {"key", "hold"});
     } else {
       Fail(file, pointer + "/type",
            type.is_string()
@@ -145,7 +152,19 @@ ScriptedInput ScriptedInput::Parse(std::string_view file, std::string_view text)
       if (event.key == Key::Unknown)
         Fail(file, pointer + "/key",
              "expected the name of a key (Left, Right, Up, Down, Space, Return, Escape, "
-             "Backspace, Tab, A to Z, 0 to 9)");
+             "Backspace, Tab, A to Z, 0 to 9, F11)");
+      if (typeName == "key") {
+        double hold = kDefaultKeyHold;
+        if (entry.contains("hold")) {
+          const json& value = entry["hold"];
+          // At most an hour, so that the release time stays an ordinary number.
+          if (!value.is_number() || !(value.get<double>() >= 0.0 && value.get<double>() <= 3600.0))
+            Fail(file, pointer + "/hold", "expected a number of seconds from 0 to 3600");
+          hold = value.get<double>();
+        }
+        InputEvent release = InputEvent::KeyEvent(InputType::KeyUp, event.key, event.time + hold);
+        releases.push_back(std::move(release));
+      }
     } else {
       const json& id = Require(file, entry, pointer, "id", "the pointer id");
       if (!id.is_number_integer() || id.get<int64_t>() < 0 ||
@@ -165,6 +184,13 @@ ScriptedInput ScriptedInput::Parse(std::string_view file, std::string_view text)
       lastPosition[event.id] = event.position;
     }
     script.events_.push_back(std::move(event));
+  }
+  if (!releases.empty()) {
+    // The presses' releases join the events in time order; at equal times they come after
+    // the events the script lists.
+    script.events_.insert(script.events_.end(), releases.begin(), releases.end());
+    std::stable_sort(script.events_.begin(), script.events_.end(),
+                     [](const InputEvent& a, const InputEvent& b) { return a.time < b.time; });
   }
   return script;
 }

@@ -26,6 +26,8 @@ class ScriptError : public std::runtime_error {
 //     {"t": 2.0, "type": "up", "id": 0},
 //     {"t": 4.0, "type": "keydown", "key": "Right"},
 //     {"t": 4.5, "type": "keyup", "key": "Right"},
+//     {"t": 6.0, "type": "key", "key": "Space"},              a press: held 0.1 s
+//     {"t": 7.0, "type": "key", "key": "Left", "hold": 0.4},  held 0.4 s
 //     {"t": 9.0, "type": "click", "target": "FinishScreen/Buttons/Next"}]}
 // Positions are pixels of the 720 x 1280 portrait screen, origin at the bottom left; an
 // "up" without x and y happens where its pointer last was. Keys are named as KeyName

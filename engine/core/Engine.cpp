@@ -146,8 +146,39 @@ void Engine::DeliverInput(const FrameInput& frame) {
     recorded_.focus = frame.focus;
     for (FrameSink* sink : recorders_) sink->Write(recorded_);
   }
+  // Made by the engine from the recorded events, so not recorded themselves.
+  if (frame.focus == FocusChange::Lost) {
+    devicePointers_.clear();
+    deviceControls_.Release(time_.unscaledTime_, devicePointers_);
+    for (const InputEvent& pointer : devicePointers_) DeliverToSystems(pointer);
+  }
   for (const InputEvent& event : frameEvents_) {
-    ForEachSystem([&event](System& system) { return system.DeliverInput(event); });
+    if (event.IsPointer()) {
+      DeliverToSystems(event);
+    } else {
+      DeliverDeviceEvent(event);
+    }
+  }
+  devicePointers_.clear();
+  deviceControls_.Advance(time_.unscaledDeltaTime_, glm::vec2(screenSize_), time_.unscaledTime_,
+                          devicePointers_);
+  for (const InputEvent& pointer : devicePointers_) DeliverToSystems(pointer);
+}
+
+void Engine::DeliverToSystems(const InputEvent& event) {
+  ForEachSystem([&event](System& system) { return system.DeliverInput(event); });
+}
+
+void Engine::DeliverDeviceEvent(const InputEvent& event) {
+  deviceKeys_.clear();
+  deviceControls_.ToKeys(event, deviceKeys_);
+  for (const InputEvent& key : deviceKeys_) {
+    const bool taken = ForEachSystem([&key](System& system) { return system.DeliverInput(key); });
+    // A release always reaches the controls: a held steering key must not stay held.
+    if (taken && key.type != InputType::KeyUp) continue;
+    devicePointers_.clear();
+    deviceControls_.Act(key, glm::vec2(screenSize_), devicePointers_);
+    for (const InputEvent& pointer : devicePointers_) DeliverToSystems(pointer);
   }
 }
 
@@ -177,6 +208,7 @@ void Engine::ReplaceScene(const std::string& name, int buildIndex) {
     for (SceneObject* root : roots) scene_->Attach(*root);
   }
   scenesLoaded_.push_back(name);
+  deviceControls_.OnSceneLoaded();
   ForEachSystem([this](System& system) {
     system.OnSceneLoaded(*scene_);
     return false;

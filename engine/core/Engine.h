@@ -15,6 +15,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/System.h"
+#include "engine/platform/DeviceControls.h"
 #include "engine/platform/FrameInput.h"
 #include "engine/platform/InputDevice.h"
 #include "engine/routine/RoutineScheduler.h"
@@ -100,6 +101,11 @@ class Engine {
   // A device asked for its events every frame, after the frame's own (the built-in player).
   // It must outlive the engine's ticks.
   void AddInputDevice(InputDevice& device) { inputDevices_.push_back(&device); }
+  // Keys and gamepads as touches (DeviceControls.h): every key or gamepad event is offered
+  // to the systems as a key; one that none takes steers or taps through the touch path.
+  // Its tuning (the steering rate) may be changed at any time.
+  DeviceControls& deviceControls() { return deviceControls_; }
+
   // Queues an event for the next frame's input delivery, after the frame's and the
   // devices' events.
   void QueueInput(InputEvent event) { queuedInput_.push_back(std::move(event)); }
@@ -154,6 +160,9 @@ class Engine {
 
   void RunPhysicsSteps();
   void DeliverInput(const FrameInput& frame);
+  void DeliverToSystems(const InputEvent& event);
+  // Offers a key or gamepad event to the systems as keys, then to the device controls.
+  void DeliverDeviceEvent(const InputEvent& event);
   void FinishPendingLoad();
   void ReplaceScene(const std::string& name, int buildIndex);
 
@@ -168,6 +177,9 @@ class Engine {
   std::vector<InputDevice*> inputDevices_;
   std::vector<InputEvent> queuedInput_;
   std::vector<InputEvent> frameEvents_;  // the frame's events as delivered; reused
+  DeviceControls deviceControls_;
+  std::vector<InputEvent> deviceKeys_;      // reused
+  std::vector<InputEvent> devicePointers_;  // reused
   std::vector<FrameSink*> recorders_;
   FrameReader* frameSource_ = nullptr;
   FrameInput recorded_;  // the frame as written to the recorder; reused

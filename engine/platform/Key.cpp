@@ -21,6 +21,7 @@ std::string_view KeyName(Key key) {
     return kLetters.substr(code - static_cast<uint16_t>(Key::A), 1);
   if (key >= Key::Digit0 && key <= Key::Digit9)
     return kDigits.substr(code - static_cast<uint16_t>(Key::Digit0), 1);
+  if (key == Key::F11) return "F11";
   return kNamedKeys[0];
 }
 
@@ -28,6 +29,7 @@ Key KeyFromName(std::string_view name) {
   for (size_t i = 1; i < kNamedKeys.size(); ++i) {
     if (kNamedKeys[i] == name) return static_cast<Key>(i);
   }
+  if (name == "F11") return Key::F11;
   if (name.size() == 1) {
     if (const size_t letter = kLetters.find(name[0]); letter != std::string_view::npos)
       return static_cast<Key>(static_cast<size_t>(Key::A) + letter);

@@ -23,6 +23,7 @@ enum class Key : uint16_t {
   Z = A + 25,
   Digit0,
   Digit9 = Digit0 + 9,
+  F11,
 };
 
 // "Unknown" for a key outside the list.

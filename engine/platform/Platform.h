@@ -3,6 +3,7 @@
 #include <glm/vec2.hpp>
 
 #include <functional>
+#include <optional>
 
 #include "engine/platform/FrameInput.h"
 
@@ -16,6 +17,16 @@ struct DisplaySettings {
   // The scene's share of the drawable's size per axis, in (0, 1]; 0 picks it frame by frame
   // to keep frames within their budget.
   float renderScale = 0.0f;
+  bool fullscreen = false;  // the whole display, picture letterboxed (windows only)
+};
+
+// Where a desktop window sits and how large it is, in the display's points: what the
+// next run opens it at.
+struct WindowPlacement {
+  glm::ivec2 position{0, 0};
+  glm::ivec2 size{0, 0};
+
+  bool operator==(const WindowPlacement&) const = default;
 };
 
 // What the program stands on: it runs the frames, owns the window and its GL context,
@@ -50,6 +61,9 @@ class Platform {
   virtual glm::ivec2 drawableSize() const = 0;
   // Whether the audio system may open a sound device; headless runs are silent.
   virtual bool soundDevice() const = 0;
+
+  // The window's place while it is not fullscreen; none without a window of its own.
+  virtual std::optional<WindowPlacement> windowPlacement() const { return std::nullopt; }
 
   const DisplaySettings& display() const { return display_; }
   // Applies the settings the driver can honour (a headless run has no vsync to change).

@@ -2,6 +2,8 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/platform/Letterbox.h"
+
 namespace engine {
 
 // The GL dialect of a context. One shader set serves both: only a version header differs.
@@ -25,6 +27,9 @@ class RenderContext {
   virtual void MakeCurrent() = 0;
   // The default framebuffer in pixels.
   virtual glm::ivec2 drawableSize() const = 0;
+  // The part of the default framebuffer the picture fills (the rest is bars): all of it
+  // unless the context letterboxes.
+  virtual PictureRect picture() const { return {{0, 0}, drawableSize()}; }
   // Whether finished frames are copied to the default framebuffer and presented; an
   // offscreen context only keeps them for read-back.
   virtual bool presents() const = 0;

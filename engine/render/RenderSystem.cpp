@@ -409,7 +409,13 @@ void RenderSystem::BuildFrame() {
   FrameData& f = *frame_;
   f.Clear();
   f.size = glm::max(engine_.screenSize(), glm::ivec2(1));
-
+  // The frame's screen is the picture the context letterboxes. A screen of another size
+  // (a context that has not caught up with a resize, a test's own size) is drawn from the
+  // corner as it always was.
+  const PictureRect picture = context_->picture();
+  const bool letterboxed = picture.size == f.size;
+  f.origin = letterboxed ? picture.origin : glm::ivec2(0);
+  f.framebufferSize = letterboxed ? glm::max(context_->drawableSize(), glm::ivec2(1)) : f.size;
   const Camera* camera = activeCamera();
   if (camera) {
     f.hasCamera = true;

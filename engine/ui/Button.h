@@ -12,12 +12,15 @@ namespace engine {
 // raycast target (an Image) on its object or below to be hit. Content fields:
 //   interactable  [true]  false: clicks do nothing
 //   onClick       [[]]    calls made on each click, before the code's `clicked` listeners
+//   cancel        [false] Escape (or a gamepad's Start or B) clicks the topmost button
+//                         showing that has it: pause, close, "no"
 class Button : public Component, public PointerHandler {
   FALLLINE_COMPONENT(Button)
 
  public:
   bool interactable = true;
   ContentHook onClick;
+  bool cancel = false;
   // Listeners added by code, raised after the content's calls.
   Callback<> clicked;
 
@@ -39,6 +42,7 @@ class Button : public Component, public PointerHandler {
   static void Describe(TypeBuilder<Button>& t) {
     t.Field("interactable", &Button::interactable)
         .Field("onClick", &Button::onClick)
+        .Field("cancel", &Button::cancel)
         .Operation("Click", &Button::Click);
   }
 

@@ -9,6 +9,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/platform/DeviceControls.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Button.h"
@@ -23,8 +24,6 @@
 namespace engine {
 
 namespace {
-
-constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 template <typename T>
 void AddOnce(std::vector<T*>& list, T* item) {
@@ -106,15 +105,12 @@ void UiSystem::Unregister(WorldText& text) {
 }
 
 const Font* UiSystem::defaultFont() {
-  if (!defaultFont_ && !triedDefaultFont_) {
-    triedDefaultFont_ = true;
-    try {
-      ownFont_ = Font::LoadFile(kDefaultFontPath);
-      defaultFont_ = ownFont_.get();
-    } catch (const std::exception& error) {
-      engine_.log().Warning("UI: no default font ({}); labels without a font stay blank",
-                            error.what());
-    }
+  if (!defaultFont_ && !warnedNoFont_) {
+    warnedNoFont_ = true;
+    engine_.log().Warning(
+        "UI: no default font (the content has no {}); labels without a font "
+        "stay blank",
+        kDefaultFontAsset);
   }
   return defaultFont_;
 }
@@ -255,6 +251,9 @@ bool UiSystem::DeliverInput(const InputEvent& event) {
     case InputType::Click:
       return DeliverClick(event);
     case InputType::PointerDown: {
+      if (!DeviceControls::IsDevicePointer(event.id)) focus_ = {};
+      // The keys' steering finger drags; it never clicks what it went down on.
+      const bool clicks = event.id != DeviceControls::kSteeringPointer;
       RefreshLayout();
       SceneObject* hit = RaycastLaidOut(event.position);
       Component* down = hit ? FindHandler(hit, kPointerDownBit | kPointerClickBit) : nullptr;
@@ -264,7 +263,7 @@ bool UiSystem::DeliverInput(const InputEvent& event) {
           // Down again on the handlers that hold the pointer: a down, not an up and a down,
           // so that they can tell a pointer they know from a new one.
           held->downPosition = event.position;
-          held->clickable = true;
+          held->clickable = clicks;
         } else {  // its up never came, and it is somewhere else now
           const Press old = *held;
           presses_.erase(presses_.begin() + (held - presses_.data()));
@@ -274,11 +273,11 @@ bool UiSystem::DeliverInput(const InputEvent& event) {
           if (!hit) return false;
           down = FindHandler(hit, kPointerDownBit | kPointerClickBit);
           drag = FindHandler(hit, kDragBit);
-          presses_.push_back({event.id, down, drag, event.position, true});
+          presses_.push_back({event.id, down, drag, event.position, clicks});
         }
       } else {
         if (!hit) return false;
-        presses_.push_back({event.id, down, drag, event.position, true});
+        presses_.push_back({event.id, down, drag, event.position, clicks});
       }
       if (Takes(down, kPointerDownBit)) AsHandler(down)->OnPointerDown(event);
       if (drag != down && Takes(drag, kPointerDownBit)) AsHandler(drag)->OnPointerDown(event);
@@ -310,7 +309,9 @@ bool UiSystem::DeliverInput(const InputEvent& event) {
       }
       return true;
     }
-    default:  // keys and gamepads are not the toolkit's
+    case InputType::KeyDown:
+      return DeliverKey(event);
+    default:  // key releases and raw gamepad events are not the toolkit's
       return false;
   }
 }
@@ -356,6 +357,7 @@ void UiSystem::Render() {
   PlaceWorldTexts();
   for (WorldText* text : worldTexts_)
     if (text->isActiveAndEnabled()) text->Draw(worldList_);
+  DrawFocus();
 }
 
 namespace {
@@ -448,6 +450,7 @@ void UiSystem::PlaceWorldTexts() {
 
 void UiSystem::OnSceneUnloading(Scene& /*scene*/) {
   presses_.clear();
+  focus_ = {};
   screenList_.Clear();
   worldList_.Clear();
 }

@@ -15,6 +15,7 @@
 
 namespace engine {
 
+class Button;
 class Canvas;
 class Component;
 class Engine;
@@ -38,6 +39,10 @@ class WorldText;
 // The lists and the images they point at stay valid until the next render.
 class UiSystem : public System {
  public:
+  // The content path of the font labels use when they name none; shipped in content/ so
+  // that the program reads no system folder.
+  static constexpr const char* kDefaultFontAsset = "fonts/DejaVuSans.ttf";
+
   explicit UiSystem(Engine& engine);
   ~UiSystem() override;
 
@@ -45,7 +50,17 @@ class UiSystem : public System {
   // `event.target` (a scene path) when it is active and interactable, and logs a warning
   // otherwise. Returns true when the UI took the event: the pointer went down on a raycast
   // target, or the pointer id is one the UI holds.
+  //
+  // Keys reach the buttons a pointer could press now (on screen, interactable, not covered,
+  // not a whole-screen backdrop): Down or Tab moves a focus to the next of them (top to
+  // bottom, then left to right), Up to the one before, Left and Right to the next one along
+  // the focused one's row, and Return or Space clicks the focused one; Escape clicks the
+  // topmost showing button marked `cancel`. A key that did nothing here is not taken (Left
+  // and Right then steer). A mouse or finger going down ends the focus.
   bool DeliverInput(const InputEvent& event) override;
+
+  // The focused button's object, or null.
+  SceneObject* focused() const;
   void AdvanceTimers(float scaledStep, float unscaledStep) override;
   void Render() override;
   void OnSceneUnloading(Scene& scene) override;
@@ -62,8 +77,8 @@ class UiSystem : public System {
   // a click.
   float dragThreshold = 10.0f;
 
-  // Labels without a font of their own use this one: by default DejaVu Sans from the
-  // system's fonts, loaded on first use (null, with a warning, when it is missing).
+  // Labels without a font of their own use this one: the content's kDefaultFontAsset, set
+  // once the content is loaded (null, with one warning, when there is none).
   const Font* defaultFont();
   void SetDefaultFont(const Font* font) { defaultFont_ = font; }
 
@@ -107,6 +122,19 @@ class UiSystem : public System {
   // Sends the up to the handlers of a press that ends.
   void Release(const Press& press, const InputEvent& event);
   bool DeliverClick(const InputEvent& event);
+  bool DeliverKey(const InputEvent& event);
+  struct Reach {
+    Button* button;
+    glm::vec2 middle;  // screen pixels
+    float bottom;      // and its height's extent
+    float top;
+  };
+  // Whether a pointer going down at the button's middle would press it; fills in where it is.
+  bool Reachable(const Element& element, const Button& button, Reach& reach) const;
+  static bool SameRow(const Reach& a, const Reach& b);
+  // The reachable buttons in focus order, into focusOrder_.
+  void CollectReachable();
+  void DrawFocus();
   Press* FindPress(int id);
 
   Engine& engine_;
@@ -119,11 +147,12 @@ class UiSystem : public System {
   glm::vec2 captionAreaMax_{0.0f};
   std::vector<Element> elements_;
   std::vector<Press> presses_;
+  Ref<Component> focus_;           // the focused Button
+  std::vector<Reach> focusOrder_;  // reused
   DrawList screenList_;
   DrawList worldList_;
-  std::unique_ptr<Font> ownFont_;
   const Font* defaultFont_ = nullptr;
-  bool triedDefaultFont_ = false;
+  bool warnedNoFont_ = false;
 };
 
 }  // namespace engine

@@ -186,7 +186,7 @@ TEST_F(ReplayTest, AFinishFasterThanTheBestKeepsARunThatReplaysToItAndTheGhostCh
   args.insert(args.end(), {"--save", save});
   const Result withGhostRide = Run(args);
   args = slower;
-  args.insert(args.end(), {"--save", withoutGhost.string(), "--store", "ghost=0"});
+  args.insert(args.end(), {"--save", withoutGhost.string(), "--store", "settings.ghost=0"});
   const Result withoutGhostRide = Run(args);
   ASSERT_EQ(withGhostRide.status, 0) << withGhostRide.err;
   ASSERT_THAT(Section(withGhostRide.out, "game"), testing::HasSubstr("\"state\": \"Finished\""));

@@ -85,4 +85,40 @@ void SDL_GL_SwapWindow(SDL_Window* window) {
   FALLLINE_FORWARD(Sdl(), SDL_GL_SwapWindow, , window);
 }
 
+Uint32 SDL_GetWindowFlags(SDL_Window* window) {
+  FALLLINE_FORWARD(Sdl(), SDL_GetWindowFlags, 0, window);
+}
+int SDL_SetWindowFullscreen(SDL_Window* window, Uint32 flags) {
+  FALLLINE_FORWARD(Sdl(), SDL_SetWindowFullscreen, -1, window, flags);
+}
+void SDL_GetWindowPosition(SDL_Window* window, int* x, int* y) {
+  FALLLINE_FORWARD(Sdl(), SDL_GetWindowPosition, , window, x, y);
+}
+void SDL_SetWindowPosition(SDL_Window* window, int x, int y) {
+  FALLLINE_FORWARD(Sdl(), SDL_SetWindowPosition, , window, x, y);
+}
+int SDL_GetWindowBordersSize(SDL_Window* window, int* top, int* left, int* bottom, int* right) {
+  FALLLINE_FORWARD(Sdl(), SDL_GetWindowBordersSize, -1, window, top, left, bottom, right);
+}
+int SDL_GetNumVideoDisplays(void) {
+  FALLLINE_FORWARD(Sdl(), SDL_GetNumVideoDisplays, 0);
+}
+int SDL_GetDisplayUsableBounds(int displayIndex, SDL_Rect* rect) {
+  FALLLINE_FORWARD(Sdl(), SDL_GetDisplayUsableBounds, -1, displayIndex, rect);
+}
+SDL_bool SDL_IsGameController(int joystickIndex) {
+  FALLLINE_FORWARD(Sdl(), SDL_IsGameController, SDL_FALSE, joystickIndex);
+}
+SDL_GameController* SDL_GameControllerOpen(int joystickIndex) {
+  FALLLINE_FORWARD(Sdl(), SDL_GameControllerOpen, nullptr, joystickIndex);
+}
+void SDL_GameControllerClose(SDL_GameController* controller) {
+  FALLLINE_FORWARD(Sdl(), SDL_GameControllerClose, , controller);
+}
+SDL_Joystick* SDL_GameControllerGetJoystick(SDL_GameController* controller) {
+  FALLLINE_FORWARD(Sdl(), SDL_GameControllerGetJoystick, nullptr, controller);
+}
+SDL_JoystickID SDL_JoystickInstanceID(SDL_Joystick* joystick) {
+  FALLLINE_FORWARD(Sdl(), SDL_JoystickInstanceID, -1, joystick);
+}
 }  // extern "C"

@@ -31,6 +31,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Open(const WindowOptions& options, std
   }
   auto platform = std::unique_ptr<SdlPlatform>(new SdlPlatform(std::move(window)));
   platform->display_.vsync = options.vsync;
+  platform->display_.fullscreen = platform->window_->fullscreen();
   return platform;
 }
 
@@ -42,6 +43,7 @@ SdlPlatform::~SdlPlatform() = default;
 
 void SdlPlatform::SetDisplay(const DisplaySettings& settings) {
   if (settings.vsync != display_.vsync) window_->SetVsync(settings.vsync);
+  if (settings.fullscreen != window_->fullscreen()) window_->SetFullscreen(settings.fullscreen);
   Platform::SetDisplay(settings);
 }
 

@@ -20,9 +20,11 @@ class SdlPlatform final : public Platform {
   void RunFrames(FrameCallback frame) override;
   RenderContext* renderContext() override { return window_.get(); }
   bool presents() const override { return true; }
-  glm::ivec2 drawableSize() const override { return window_->drawableSize(); }
+  // The picture's part of the window's drawable (Letterbox.h).
+  glm::ivec2 drawableSize() const override { return window_->picture().size; }
   bool soundDevice() const override { return true; }
   void SetDisplay(const DisplaySettings& settings) override;
+  std::optional<WindowPlacement> windowPlacement() const override { return window_->placement(); }
 
   SdlWindow& window() { return *window_; }
 

@@ -4,7 +4,11 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <utility>
+
+#include "engine/platform/Gamepad.h"
 
 namespace engine {
 
@@ -31,6 +35,8 @@ Key FromKeycode(SDL_Keycode code) {
       return Key::Backspace;
     case SDLK_TAB:
       return Key::Tab;
+    case SDLK_F11:
+      return Key::F11;
     default:
       break;
   }
@@ -41,9 +47,41 @@ Key FromKeycode(SDL_Keycode code) {
   return Key::Unknown;
 }
 
+// The portrait reference size, for windows with no display to measure.
+constexpr glm::ivec2 kReferenceSize{720, 1280};
+constexpr int kGamepadButtons = static_cast<int>(GamepadButton::DpadRight) + 1;
+constexpr int kGamepadAxes = static_cast<int>(GamepadAxis::RightTrigger) + 1;
+
+float AxisValue(Sint16 value) {
+  return std::clamp(static_cast<float>(value) / 32767.0f, -1.0f, 1.0f);
+}
+
+// Whether a remembered place still lies on a display: its middle on one and its size no
+// larger than that display's usable area.
+bool OnSomeDisplay(const WindowPlacement& placement) {
+  const int displays = SDL_GetNumVideoDisplays();
+  const glm::ivec2 middle = placement.position + placement.size / 2;
+  for (int i = 0; i < displays; ++i) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(i, &usable) != 0) continue;
+    if (middle.x >= usable.x && middle.x < usable.x + usable.w && middle.y >= usable.y &&
+        middle.y < usable.y + usable.h && placement.size.x <= usable.w &&
+        placement.size.y <= usable.h)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 struct SdlWindow::Impl {
+  struct Pad {
+    SDL_GameController* controller = nullptr;
+    SDL_JoystickID id = -1;
+    uint32_t held = 0;  // a bit per GamepadButton
+    std::array<float, kGamepadAxes> axes{};
+  };
+
   struct Finger {
     SDL_TouchID touch = 0;
     SDL_FingerID finger = 0;
@@ -60,15 +98,24 @@ struct SdlWindow::Impl {
   Uint32 openedAt = 0;  // SDL ticks (milliseconds) when the window opened
   glm::ivec2 windowSize{1, 1};
   glm::ivec2 drawableSize{1, 1};
+  PictureRect picture{{0, 0}, {1, 1}};
   bool mouseDown = false;
   glm::vec2 mouseLast{0.0f};
   std::vector<Finger> fingers;
+  bool padsStarted = false;
+  std::vector<Pad> pads;
+  // The windowed place, kept while fullscreen so that it is what is remembered.
+  WindowPlacement windowed;
 
   ~Impl() {
+    for (Pad& pad : pads) SDL_GameControllerClose(pad.controller);
+    if (padsStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
     if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
+
+  bool IsFullscreen() const { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0; }
 
   void UpdateSizes() {
     int w = 0, h = 0;
@@ -76,17 +123,68 @@ struct SdlWindow::Impl {
     windowSize = {std::max(w, 1), std::max(h, 1)};
     SDL_GL_GetDrawableSize(window, &w, &h);
     drawableSize = {std::max(w, 1), std::max(h, 1)};
+    picture = FitPicture(drawableSize);
+    if (!IsFullscreen()) {
+      int x = 0, y = 0;
+      SDL_GetWindowPosition(window, &x, &y);
+      windowed = {{x, y}, windowSize};
+    }
   }
 
-  // Window points (origin top-left) to drawable pixels (origin bottom-left).
+  // Window points (origin top-left) to picture pixels (origin bottom-left).
   glm::vec2 FromWindow(int x, int y) const {
-    const glm::vec2 scale = glm::vec2(drawableSize) / glm::vec2(windowSize);
-    return {static_cast<float>(x) * scale.x, static_cast<float>(windowSize.y - y) * scale.y};
+    return WindowToPicture({static_cast<float>(x), static_cast<float>(y)}, windowSize, drawableSize,
+                           picture);
   }
   // Touch positions are fractions of the window, from the top-left.
   glm::vec2 FromTouch(float x, float y) const {
-    return {x * static_cast<float>(drawableSize.x),
-            (1.0f - y) * static_cast<float>(drawableSize.y)};
+    return WindowToPicture(
+        {x * static_cast<float>(windowSize.x), y * static_cast<float>(windowSize.y)}, windowSize,
+        drawableSize, picture);
+  }
+
+  Pad* FindPad(SDL_JoystickID id) {
+    for (Pad& pad : pads)
+      if (pad.id == id) return &pad;
+    return nullptr;
+  }
+
+  void AddPad(int deviceIndex) {
+    if (!SDL_IsGameController(deviceIndex)) return;
+    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+    if (!controller) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    if (FindPad(id)) {  // told twice (plugged in while starting up)
+      SDL_GameControllerClose(controller);
+      return;
+    }
+    pads.push_back({controller, id, 0, {}});
+  }
+
+  // An unplugged pad lets go of what it held.
+  void RemovePad(SDL_JoystickID id, double time, std::vector<InputEvent>& out) {
+    Pad* pad = FindPad(id);
+    if (!pad) return;
+    for (int button = 0; button < kGamepadButtons; ++button) {
+      if (pad->held & (1u << button))
+        out.push_back(PadEvent(InputType::ButtonUp, id, button, 0.0f, time));
+    }
+    for (int axis = 0; axis < kGamepadAxes; ++axis) {
+      if (pad->axes[axis] != 0.0f) out.push_back(PadEvent(InputType::Axis, id, axis, 0.0f, time));
+    }
+    SDL_GameControllerClose(pad->controller);
+    pads.erase(pads.begin() + (pad - pads.data()));
+  }
+
+  static InputEvent PadEvent(InputType type, SDL_JoystickID pad, int control, float value,
+                             double time) {
+    InputEvent event;
+    event.type = type;
+    event.id = static_cast<int>(pad);
+    event.control = control;
+    event.value = value;
+    event.time = time;
+    return event;
   }
 
   bool Mine(Uint32 windowId) const { return windowId == SDL_GetWindowID(window); }
@@ -130,7 +228,7 @@ struct SdlWindow::Impl {
       case SDL_WINDOWEVENT:
         if (!Mine(e.window.windowID)) break;
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-            e.window.event == SDL_WINDOWEVENT_RESIZED) {
+            e.window.event == SDL_WINDOWEVENT_RESIZED || e.window.event == SDL_WINDOWEVENT_MOVED) {
           UpdateSizes();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           ReleaseAll(time, out);
@@ -183,6 +281,34 @@ struct SdlWindow::Impl {
           fingers.erase(fingers.begin() + (f - fingers.data()));
         }
         break;
+      case SDL_CONTROLLERDEVICEADDED:
+        AddPad(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        RemovePad(e.cdevice.which, time, out);
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP: {
+        Pad* pad = FindPad(e.cbutton.which);
+        const int button = e.cbutton.button;
+        if (!pad || button >= kGamepadButtons) break;
+        const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+        if (down == ((pad->held & (1u << button)) != 0)) break;
+        pad->held = down ? pad->held | (1u << button) : pad->held & ~(1u << button);
+        out.push_back(PadEvent(down ? InputType::ButtonDown : InputType::ButtonUp, pad->id, button,
+                               0.0f, time));
+        break;
+      }
+      case SDL_CONTROLLERAXISMOTION: {
+        Pad* pad = FindPad(e.caxis.which);
+        const int axis = e.caxis.axis;
+        if (!pad || axis >= kGamepadAxes) break;
+        const float value = AxisValue(e.caxis.value);
+        if (value == pad->axes[axis]) break;
+        pad->axes[axis] = value;
+        out.push_back(PadEvent(InputType::Axis, pad->id, axis, value, time));
+        break;
+      }
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         if (e.key.repeat || !Mine(e.key.windowID)) break;
@@ -225,6 +351,25 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
     return fail(std::string("SDL video cannot start: ") + SDL_GetError());
   impl->videoStarted = true;
   impl->offscreen = options.offscreen;
+  // Pads are welcome, not needed: without the subsystem the keyboard still plays.
+  if (options.gamepads) impl->padsStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+
+  // Where the window goes: the remembered place while it is on a display, else the largest
+  // portrait window that fits the first display's usable area, in its middle.
+  glm::ivec2 size = options.size.value_or(kReferenceSize);
+  glm::ivec2 position{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED};
+  SDL_Rect usable{};
+  bool fitted = false;  // sized to the display here, so its frame is taken off below
+  if (!options.offscreen && !options.size) {
+    if (options.placement && OnSomeDisplay(*options.placement)) {
+      size = options.placement->size;
+      position = options.placement->position;
+    } else if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+      size = LargestPortraitWindow({usable.w, usable.h});
+      position = {usable.x + (usable.w - size.x) / 2, usable.y + (usable.h - size.y) / 2};
+      fitted = true;
+    }
+  }
 
   std::vector<GraphicsApi> tries;
   if (options.api != GraphicsApiChoice::OpenGLES30) tries.push_back(GraphicsApi::OpenGL33);
@@ -245,9 +390,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
     if (options.offscreen) flags |= SDL_WINDOW_HIDDEN;
-    SDL_Window* window =
-        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         std::max(options.size.x, 1), std::max(options.size.y, 1), flags);
+    if (options.fullscreen && !options.offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), position.x, position.y,
+                                          std::max(size.x, 1), std::max(size.y, 1), flags);
     if (!window) {
       reasons += std::string(es ? " OpenGL ES 3.0" : " OpenGL 3.3") + ": " + SDL_GetError() + ";";
       continue;
@@ -267,7 +412,23 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
   if (!impl->window) return fail("no GL context could be made:" + reasons);
 
   SDL_GL_SetSwapInterval(options.vsync && !options.offscreen ? 1 : 0);
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (fitted && !options.fullscreen &&
+      SDL_GetWindowBordersSize(impl->window, &top, &left, &bottom, &right) == 0 &&
+      top + bottom + left + right > 0) {
+    // The window manager's frame (a title bar) must fit in the usable area too.
+    const glm::ivec2 inside{usable.w - left - right, usable.h - top - bottom};
+    size = LargestPortraitWindow(inside);
+    position = {usable.x + left + (inside.x - size.x) / 2,
+                usable.y + top + (inside.y - size.y) / 2};
+    SDL_SetWindowSize(impl->window, size.x, size.y);
+    SDL_SetWindowPosition(impl->window, position.x, position.y);
+  }
   impl->UpdateSizes();
+  if (options.fullscreen) {
+    // What leaving fullscreen returns to, and what is remembered meanwhile.
+    impl->windowed = {position, size};
+  }
   impl->fingers.reserve(10);
   impl->openedAt = SDL_GetTicks();
   return std::unique_ptr<SdlWindow>(new SdlWindow(std::move(impl)));
@@ -284,7 +445,8 @@ SdlWindow::~SdlWindow() {
 void SdlWindow::Poll(FrameInput& frame) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) impl_->Handle(event, frame);
-  frame.drawableSize = impl_->drawableSize;
+  // The engine's screen is the picture; the bars are the window's own.
+  frame.drawableSize = impl_->picture.size;
   frame.quit = frame.quit || impl_->quit;
 }
 
@@ -302,6 +464,21 @@ glm::ivec2 SdlWindow::windowSize() const {
   return impl_->windowSize;
 }
 
+void SdlWindow::SetFullscreen(bool fullscreen) {
+  if (impl_->offscreen || fullscreen == impl_->IsFullscreen()) return;
+  SDL_SetWindowFullscreen(impl_->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  impl_->UpdateSizes();
+}
+
+bool SdlWindow::fullscreen() const {
+  return impl_->IsFullscreen();
+}
+
+WindowPlacement SdlWindow::placement() const {
+  if (!impl_->IsFullscreen()) impl_->UpdateSizes();
+  return impl_->windowed;
+}
+
 GraphicsApi SdlWindow::api() const {
   return impl_->api;
 }
@@ -310,6 +487,9 @@ void SdlWindow::MakeCurrent() {
 }
 glm::ivec2 SdlWindow::drawableSize() const {
   return impl_->drawableSize;
+}
+PictureRect SdlWindow::picture() const {
+  return impl_->picture;
 }
 bool SdlWindow::presents() const {
   return !impl_->offscreen;

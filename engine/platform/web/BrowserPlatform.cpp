@@ -16,7 +16,8 @@ namespace {
 
 constexpr const char* kCanvas = "#canvas";
 
-// Pointer events the page sent since the last frame, in drawable pixels from the bottom left.
+// Pointer and key events the page sent since the last frame (pointers in drawable pixels
+// from the bottom left).
 std::vector<InputEvent>& PendingPointers() {
   static std::vector<InputEvent> pending = [] {
     std::vector<InputEvent> events;
@@ -116,4 +117,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void fallline_web_pointer(int action, int id, fl
   const InputType kinds[] = {InputType::PointerDown, InputType::PointerUp, InputType::Drag};
   if (action < 0 || action > 2) return;
   engine::PendingPointers().push_back(engine::InputEvent::Pointer(kinds[action], id, {x, y}));
+}
+
+// A key from the page: down 1 or 0 (up); `name` as KeyName names keys ("Left", "Space",
+// "A"). Keys the program has no name for are dropped.
+extern "C" EMSCRIPTEN_KEEPALIVE void fallline_web_key(int down, const char* name) {
+  const engine::Key key = engine::KeyFromName(name ? name : "");
+  if (key == engine::Key::Unknown) return;
+  engine::PendingPointers().push_back(engine::InputEvent::KeyEvent(
+      down ? engine::InputType::KeyDown : engine::InputType::KeyUp, key));
 }

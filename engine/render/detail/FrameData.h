@@ -64,6 +64,10 @@ struct SpriteBatch {
 
 struct FrameData {
   glm::ivec2 size{1, 1};  // pixels
+  // Where the picture sits in the default framebuffer, and that framebuffer's size: the
+  // rest of it is bars, cleared to black (letterboxing).
+  glm::ivec2 origin{0, 0};
+  glm::ivec2 framebufferSize{1, 1};
 
   bool hasCamera = false;
   glm::mat4 viewProjection{1.0f};

@@ -657,9 +657,21 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
     return;
   }
   const bool multisampled = !direct && msaaFramebuffer_ != 0;
+  const glm::ivec2 origin = frame.origin;
+  const bool bars = origin != glm::ivec2(0) || frame.framebufferSize != window;
+  if (bars) {
+    // The bars beside the picture.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  // Straight into the window, the scene starts at the picture's corner; into a target, at 0.
+  const glm::ivec2 sceneOrigin = direct ? origin : glm::ivec2(0);
   glBindFramebuffer(GL_FRAMEBUFFER,
                     direct ? 0 : (multisampled ? msaaFramebuffer_ : frameFramebuffer_));
-  glViewport(0, 0, scene.x, scene.y);
+  glViewport(sceneOrigin.x, sceneOrigin.y, scene.x, scene.y);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CW);
@@ -667,7 +679,7 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
   glDepthMask(GL_TRUE);
   // Only the part of the buffers this frame uses is cleared.
   glEnable(GL_SCISSOR_TEST);
-  glScissor(0, 0, scene.x, scene.y);
+  glScissor(sceneOrigin.x, sceneOrigin.y, scene.x, scene.y);
   // The sky covers every pixel the scene leaves, so then only depth needs clearing.
   const bool sky = frame.hasCamera && frame.sky;
   glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.0f);
@@ -717,7 +729,7 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
     }
     // A rectangle that samples the scene, filtered.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, window.x, window.y);
+    glViewport(origin.x, origin.y, window.x, window.y);
     glUseProgram(stretch_.id);
     glUniform2f(stretch_.extent, static_cast<float>(scene.x) / static_cast<float>(targetSize_.x),
                 static_cast<float>(scene.y) / static_cast<float>(targetSize_.y));
@@ -728,7 +740,7 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
     glBindTexture(GL_TEXTURE_2D, 0);
     ++stats.drawCalls;
   }
-  glViewport(0, 0, window.x, window.y);
+  glViewport(origin.x, origin.y, window.x, window.y);
   stats.scenePixels = static_cast<int64_t>(scene.x) * scene.y;
 
   if (!frame.screenBatches.empty()) {
@@ -744,7 +756,7 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
   }
 
   glUseProgram(0);
-  frameSize_ = window;
+  frameSize_ = frame.framebufferSize;  // a picture read back shows the bars too
   hasFrame_ = true;
   EvictTextures();
 }

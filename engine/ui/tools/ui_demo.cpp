@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   render.AddWorldList(&ui.worldList());
   render.AddScreenList(&ui.screenList());
 
-  auto regular = engine::Font::LoadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  auto regular = engine::Font::LoadFile(FALLLINE_SOURCE_DIR "/content/fonts/DejaVuSans.ttf");
   auto bold = engine::Font::LoadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
   engine::Texture iconImage;
   if (!engine::LoadImageFile(root + "/content/ui/icons.png", iconImage.image, &error)) {

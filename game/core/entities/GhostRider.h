@@ -28,7 +28,7 @@ class GhostRider : public engine::Component {
   FALLLINE_COMPONENT(GhostRider)
 
  public:
-  static constexpr std::string_view kSettingKey = "ghost";  // 0: no ghost; missing: shown
+  static constexpr std::string_view kSettingKey = "settings.ghost";  // 0: no ghost; missing: shown
 
   engine::Ref<Managers::GameManager> gameManager;  // required
   engine::Ref<Player> player;                      // required: its model is copied

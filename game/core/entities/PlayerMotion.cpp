@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/app/Settings.h"
 #include "engine/core/Engine.h"
 #include "game/core/entities/Player.h"
 
@@ -51,7 +52,10 @@ void Player::SetSpeedVectorFromAngle() {
 }
 
 void Player::ChangeAngle(float delta) {
-  const float scaled = _playerData->sensitivity * delta;
+  // The player's own multiplier on the content's sensitivity (1 unless set).
+  const engine::Settings* settings = engine::Settings::Of(engine());
+  const float sensitivity = _playerData->sensitivity * (settings ? settings->sensitivity() : 1.0f);
+  const float scaled = sensitivity * delta;
   const float maxAngle = _playerData->maxAngle;
   _angle = std::min(std::max(-maxAngle, _angle - scaled - _prevDelta), maxAngle);
   if (engine::SceneObject* board = _board.get())

@@ -1,5 +1,6 @@
 #include "game/core/ui/SettingsPanel.h"
 
+#include "engine/app/Settings.h"
 #include "engine/core/Engine.h"
 #include "engine/store/Store.h"
 #include "game/core/entities/GhostRider.h"
@@ -57,7 +58,12 @@ void SettingsPanel::EraseProgress() {
   if (!isAsking() || erasing_) return;
   erasing_ = true;
   if (engine::Store* store = engine().store()) {
+    // The progress goes; the player's settings (volume, window, ...) are not progress.
+    std::vector<std::pair<std::string, int32_t>> settings = store->All();
+    std::erase_if(settings,
+                  [](const auto& entry) { return !engine::Settings::IsSettingKey(entry.first); });
     store->DeleteAll();
+    for (const auto& [key, value] : settings) store->SetInt(key, value);
     store->Flush();
   }
   engine().log().Info("Progress erased");

@@ -28,7 +28,8 @@ class SettingsPanel : public engine::Component {
   void Close();  // also answers an open question with "keep"
   void AskToEraseProgress();
   void CancelErase();
-  // Deletes every stored key and reloads the menu; does nothing unless the question is up.
+  // Deletes every stored key but the settings' and reloads the menu; does nothing unless
+  // the question is up.
   void EraseProgress();
   // The ghost of a level's best run rides beside the player, or not (the store's
   // GhostRider::kSettingKey); the row's caption says which.

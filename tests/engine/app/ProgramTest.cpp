@@ -102,6 +102,8 @@ TEST_F(ProgramTest, BadScriptsNameTheFileAndThePlace) {
        ": /events/0/key: expected the name of a key"},
       {R"({"events": [{"t": 0, "type": "keyup", "key": "A", "id": 0}]})",
        ": /events/0/id: a keyup event has no field \"id\""},
+      {R"({"events": [{"t": 0, "type": "key", "key": "A", "hold": -1}]})",
+       ": /events/0/hold: expected a number of seconds from 0 to 3600"},
       {"{\"events\": [\n  {\"t\": 1e309, \"type\": \"up\", \"id\": 0}]}",
        ":2:9: expected a number within the range of a double, got 1e309"},
       {R"({"events": [{"t": 0, "type": "down", "id": 0, "x": 1e39, "y": 2}]})",
@@ -335,7 +337,7 @@ TEST_F(ProgramTest, ModulesGetScriptedInputAndFillTheReportSections) {
   const std::string script = Write("script.json", R"({"events": [
       {"t": 0, "type": "down", "id": 0, "x": 360, "y": 900},
       {"t": 0.05, "type": "drag", "id": 0, "x": 420.5, "y": 900},
-      {"t": 0.05, "type": "keydown", "key": "Right"},
+      {"t": 0.05, "type": "keydown", "key": "Up"},
       {"t": 0.05, "type": "up", "id": 0},
       {"t": 0.1, "type": "click", "target": "Screen/Buttons/Next"},
       {"t": 99, "type": "down", "id": 1, "x": 0, "y": 0}]})")

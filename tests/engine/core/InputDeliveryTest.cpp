@@ -65,15 +65,15 @@ TEST(InputDeliveryTest, AFramesEventsThenTheDevicesThenTheQueuedOnesReachTheSyst
 
   FrameInput frame;
   frame.realStep = 0.25f;
-  frame.events.push_back(InputEvent::KeyEvent(InputType::KeyDown, Key::Left));
+  frame.events.push_back(InputEvent::KeyEvent(InputType::KeyDown, Key::Up));
   frame.events.push_back(InputEvent::Pointer(InputType::PointerDown, 0, {10, 20}));
   frame.events.push_back(InputEvent::Pointer(InputType::PointerDown, 1, {30, 40}));
   engine.Tick(frame);
 
   // The first system takes pointer 0, so the second never sees it.
-  EXPECT_THAT(seen, ElementsAre("ui: keydown Left", "game: keydown Left", "ui: down 0",
-                                "ui: down 1", "game: down 1", "ui: drag 9", "game: drag 9",
-                                "ui: keyup Space", "game: keyup Space"));
+  EXPECT_THAT(seen, ElementsAre("ui: keydown Up", "game: keydown Up", "ui: down 0", "ui: down 1",
+                                "game: down 1", "ui: drag 9", "game: drag 9", "ui: keyup Space",
+                                "game: keyup Space"));
   EXPECT_THAT(device.times, ElementsAre(0.25));  // the clock at the end of the frame
 }
 

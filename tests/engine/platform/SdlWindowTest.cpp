@@ -3,7 +3,11 @@
 
 #include <SDL.h>
 
+#include <fmt/format.h>
+
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "engine/platform/sdl/SdlWindow.h"
 
@@ -155,6 +159,69 @@ TEST_F(SdlWindowTest, LosingTheFocusReleasesEveryHeldPointer) {
                                                   Seen{InputType::PointerUp, 1, {360, 960}}));
   WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
   EXPECT_EQ(Poll().focus, engine::FocusChange::Gained);
+}
+
+}  // namespace
+
+namespace {
+
+class SdlLetterboxTest : public SdlWindowTest {};
+
+TEST_F(SdlLetterboxTest, ALandscapeWindowShowsThePictureBetweenBarsAndPointersMapIntoIt) {
+  SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 1280, 720);
+  Poll();  // takes in the resize
+  EXPECT_EQ(window->picture(), (engine::PictureRect{{437, 0}, {405, 720}}));
+  Mouse(SDL_MOUSEBUTTONDOWN, 0, 360);     // the window's left edge, on the bar
+  Mouse(SDL_MOUSEMOTION, 640, 360);       // its middle
+  Mouse(SDL_MOUSEBUTTONUP, 1279, 0);      // its top-right corner, on the other bar
+  Finger(SDL_FINGERDOWN, 5, 0.5f, 1.0f);  // the bottom middle
+  const FrameInput frame = Poll();
+  // The engine's screen is the picture.
+  EXPECT_EQ(frame.drawableSize, glm::ivec2(405, 720));
+  EXPECT_THAT(Summary(frame), testing::ElementsAre(Seen{InputType::PointerDown, 0, {-437, 360}},
+                                                   Seen{InputType::Drag, 0, {203, 360}},
+                                                   Seen{InputType::PointerUp, 0, {842, 720}},
+                                                   Seen{InputType::PointerDown, 1, {203, 0}}));
+}
+
+TEST(SdlGamepadTest, APadPluggedInDuringTheRunPlaysAndLetsGoWhenUnplugged) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  engine::WindowOptions options;
+  options.offscreen = true;
+  options.gamepads = true;
+  // The offscreen window never has the focus, which pads otherwise wait for.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  std::string error;
+  auto window = engine::SdlWindow::Open(options, &error);
+  ASSERT_NE(window, nullptr) << error;
+  FrameInput frame;
+  window->Poll(frame);
+
+  const int device = SDL_JoystickAttachVirtual(
+      SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+  ASSERT_GE(device, 0) << SDL_GetError();
+  frame = {};
+  window->Poll(frame);  // the pad is plugged in
+  SDL_Joystick* stick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
+  ASSERT_NE(stick, nullptr);
+  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
+  SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  SDL_JoystickUpdate();
+  frame = {};
+  window->Poll(frame);
+  std::vector<std::string> seen;
+  for (const auto& e : frame.events)
+    seen.push_back(fmt::format("{} {} {}", engine::InputTypeName(e.type), e.control, e.value));
+  EXPECT_THAT(seen, testing::IsSupersetOf({"buttondown 0 0", "axis 0 1"}));
+
+  SDL_JoystickDetachVirtual(device);
+  frame = {};
+  window->Poll(frame);
+  seen.clear();
+  for (const auto& e : frame.events)
+    seen.push_back(fmt::format("{} {} {}", engine::InputTypeName(e.type), e.control, e.value));
+  // Unplugged with the button held and the stick pushed: both let go.
+  EXPECT_THAT(seen, testing::IsSupersetOf({"buttonup 0 0", "axis 0 0"}));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 
 namespace ui_testing {
 
-inline constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline constexpr const char* kFontFile = FALLLINE_SOURCE_DIR "/content/fonts/DejaVuSans.ttf";
 inline constexpr float kFrame = 1.0f / 60.0f;
 
 // The font every test measures with, loaded once.
@@ -65,6 +65,10 @@ class Counter : public engine::Component {
 // helpers to put boxes on it and to send pointer events through the engine's tick.
 class UiTest : public testing::Test {
  protected:
+  // Labels without a font of their own use the game's, as the program sets it from the
+  // content.
+  UiTest() { ui().SetDefaultFont(&TestFont()); }
+
   engine::SceneObject& MakeCanvas(const std::string& name, int32_t sortOrder = 0) {
     engine::SceneObject& object = engine.scene().Spawn(name);
     object.AddComponent<engine::RectTransform>();

@@ -11,6 +11,8 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/UiSystem.h"
 #include "game/core/data/ColorData.h"
 #include "game/core/data/LevelData.h"
 #include "game/core/data/TaskData.h"
@@ -52,6 +54,15 @@ inline engine::AudioSystem& AddSilentAudio(engine::Engine& engine) {
   engine::AudioSettings silent;
   silent.output = engine::AudioOutput::None;
   return engine.AddSystem<engine::AudioSystem>(engine, silent);
+}
+
+// The UI with the game's default font, as the program gives it from the content.
+inline engine::UiSystem& AddUiWithContentFont(engine::Engine& engine) {
+  static const std::unique_ptr<engine::Font> font =
+      engine::Font::LoadFile(FALLLINE_SOURCE_DIR "/content/fonts/DejaVuSans.ttf");
+  engine::UiSystem& ui = engine.RequireSystem<engine::UiSystem>();
+  ui.SetDefaultFont(font.get());
+  return ui;
 }
 
 // A level template: an object `name` with a Level component on `levelData`.

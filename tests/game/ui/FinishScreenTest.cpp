@@ -69,6 +69,7 @@ class FinishScreenTest : public testing::Test {
     store = engine::Store::OpenInMemory(engine.log());
     engine.SetStore(store.get());
     testing_support::AddSilentAudio(engine);
+    testing_support::AddUiWithContentFont(engine);
 
     testing_support::FillTaskData(taskData, {Type::CollectCheckpoints, Type::AirTime,
                                              Type::JumpCount, Type::FinishTime, Type::FinishLevel});

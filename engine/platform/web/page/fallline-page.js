@@ -183,6 +183,36 @@
   canvas.addEventListener('lostpointercapture', release);
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
 
+  // --- Keys ---------------------------------------------------------------------------
+  // Keys by the program's names (engine/platform/Key.h); the rest stay the browser's.
+  const kKeyNames = {
+    ArrowLeft: 'Left', ArrowRight: 'Right', ArrowUp: 'Up', ArrowDown: 'Down', ' ': 'Space',
+    Enter: 'Return', Escape: 'Escape', Backspace: 'Backspace', Tab: 'Tab',
+  };
+  function keyName(event) {
+    if (kKeyNames[event.key]) return kKeyNames[event.key];
+    return /^[a-zA-Z0-9]$/.test(event.key) ? event.key.toUpperCase() : null;
+  }
+  const heldKeys = new Set();
+  function key(down, name) {
+    if (!runtimeStarted || !Module['_fallline_web_key']) return;
+    if (down) heldKeys.add(name); else heldKeys.delete(name);
+    Module.ccall('fallline_web_key', null, ['number', 'string'], [down ? 1 : 0, name]);
+  }
+  function sendKey(down, event) {
+    const name = keyName(event);
+    if (!name || event.repeat || event.ctrlKey || event.metaKey || event.altKey) return;
+    event.preventDefault();  // arrows and space would scroll the page
+    if (down !== heldKeys.has(name)) key(down, name);
+  }
+  // A key held while the page loses the keyboard never reports its release.
+  function releaseKeys() {
+    for (const name of Array.from(heldKeys)) key(false, name);
+  }
+  window.addEventListener('keydown', (event) => sendKey(true, event));
+  window.addEventListener('keyup', (event) => sendKey(false, event));
+  window.addEventListener('blur', releaseKeys);
+
   // --- Sound --------------------------------------------------------------------------
   // OpenAL plays through Web Audio contexts, which start suspended until a touch.
   function startSound() {
@@ -212,6 +242,7 @@
   // True once every change so far is in IndexedDB (the browser tests wait for it).
   Module.falllineSaved = () => !persisting && !persistAgain;
   function pageHidden() {
+    releaseKeys();
     for (const id of pointers.values()) {
       if (Module['_fallline_web_pointer'] && runtimeStarted) Module['_fallline_web_pointer'](kUp, id, 0, 0);
     }
