@@ -6,6 +6,7 @@
 
 #include "engine/app/ScriptedInput.h"
 #include "engine/content/ContentLibrary.h"
+#include "engine/platform/FrameRecording.h"
 
 namespace fallline::fuzz {
 
@@ -14,6 +15,7 @@ void ExpectOnlyInputErrors(const std::function<void()>& body) {
     body();
   } catch (const engine::ContentError&) {
   } catch (const engine::ScriptError&) {
+  } catch (const engine::RecordingError&) {
   } catch (const std::exception& error) {
     std::fprintf(stderr, "fuzz: unexpected exception: %s\n", error.what());
     std::abort();

@@ -5,6 +5,8 @@
 //   OUTDIR/content_loader/type-<Name>          for each registered asset type, the first
 //                                              asset file of that type replaced by one
 //                                              with every field left at its default
+//   OUTDIR/recording/run, bestrun             a recording of a few frames with an event
+//                                              of every kind, and a best run holding it
 //   OUTDIR/fallline.dict                       a libFuzzer dictionary: the names of the
 //                                              types, fields and enumeration values, and
 //                                              the keys of documents and scripts
@@ -22,7 +24,9 @@
 #include <string>
 
 #include "engine/content/Reflection.h"
+#include "engine/platform/FrameRecording.h"
 #include "fuzz/ProgramTypes.h"
+#include "game/core/data/BestRun.h"
 
 namespace {
 
@@ -69,6 +73,42 @@ std::map<std::string, std::string> AssetFilesByType() {
   return files;
 }
 
+// A short recording whose frames hold one event of every kind the platform makes.
+std::string SeedRecording() {
+  engine::RunStart start;
+  start.version = "0";
+  start.content = "seed";
+  start.fps = 60;
+  start.scene = "Test Level";
+  start.store = {{"currentlevel", 0}};
+  engine::FrameWriter writer(start);
+  engine::FrameInput frame;
+  frame.realStep = 1.0f / 60.0f;
+  writer.Write(frame);
+  using engine::InputEvent;
+  using engine::InputType;
+  const InputEvent events[] = {
+      InputEvent::Pointer(InputType::PointerDown, 0, {360.0f, 640.0f}, 0.02),
+      InputEvent::Pointer(InputType::Drag, 0, {400.0f, 640.0f}, 0.03),
+      InputEvent::Pointer(InputType::PointerUp, 0, {400.0f, 640.0f}, 0.04),
+      InputEvent::ClickOn("UI/Pause Button", 0.05)};
+  for (const InputEvent& event : events) {
+    frame.events = {event};
+    writer.Write(frame);
+  }
+  InputEvent key;
+  key.type = InputType::KeyDown;
+  key.key = engine::Key::Right;
+  InputEvent axis;
+  axis.type = InputType::Axis;
+  axis.value = 0.5f;
+  frame.events = {key, axis};
+  writer.Write(frame);
+  frame.events.clear();
+  for (int i = 0; i < 10; ++i) writer.Write(frame);
+  return writer.bytes();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +119,7 @@ int main(int argc, char** argv) {
   const fs::path out = argv[1];
   fs::create_directories(out / "content_document");
   fs::create_directories(out / "content_loader");
+  fs::create_directories(out / "recording");
 
   const fallline::fuzz::ProgramTypes program;
   const std::map<std::string, std::string> assetFiles = AssetFilesByType();
@@ -104,6 +145,18 @@ int main(int argc, char** argv) {
             fmt::format("{}\n{{\"type\": \"{}\"}}", file->second, name));
     }
   }
+
+  const std::string recording = SeedRecording();
+  Write(out / "recording" / "run", recording);
+  Kestrel::Core::Data::BestRun best;
+  best.raceTime = 2708;
+  best.content = "seed";
+  best.recording = recording;
+  best.path = {{{0.0f, 0.0f, 0.5f}, 0.0f}, {{0.1f, -1.0f, 0.5f}, 2.5f}};
+  Write(out / "recording" / "bestrun", best.Encode());
+  for (const char* word : {"fallline-run 1", "version", "content", "seed", "fps", "scene",
+                           "clock", "store", "frames"})
+    words.insert(word);
 
   std::string dictionary = "# Names the content and scripts use, made by fuzz_seeds.\n";
   for (const std::string& word : words) dictionary += DictionaryEntry(word) + "\n";
