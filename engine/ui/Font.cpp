@@ -10,7 +10,9 @@
 #include <iterator>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace engine {
 
@@ -141,6 +143,72 @@ struct Font::Impl {
   }
 };
 
+namespace {
+
+// stb_truetype trusts the offsets inside a font file, so a damaged or cut-short file would
+// make it read past the end. This checks what it reads: the table directory, the tables it
+// uses, the glyph offsets and the character map's subtables, all inside the file. Returns
+// what is wrong, or nothing.
+std::string FontFileProblem(const std::vector<unsigned char>& d) {
+  const uint64_t size = d.size();
+  auto u16 = [&](uint64_t at) -> uint32_t {
+    return at + 2 <= size ? static_cast<uint32_t>(d[at] << 8 | d[at + 1]) : 0;
+  };
+  auto u32 = [&](uint64_t at) -> uint32_t {
+    return at + 4 <= size ? (u16(at) << 16 | u16(at + 2)) : 0;
+  };
+  if (size < 12) return "too short for a font";
+  const uint32_t version = u32(0);
+  if (version != 0x00010000 && version != 0x74727565 /* "true" */)
+    return "not a TrueType font (a single font with TrueType outlines)";
+  const uint32_t tableCount = u16(4);
+  if (12 + 16 * uint64_t{tableCount} > size) return "its table directory runs past the end";
+  struct Table {
+    uint64_t offset = 0, length = 0;
+    bool found = false;
+  };
+  std::map<std::string, Table> tables;
+  for (uint32_t i = 0; i < tableCount; ++i) {
+    const uint64_t record = 12 + 16 * uint64_t{i};
+    const std::string tag(reinterpret_cast<const char*>(&d[record]), 4);
+    const Table table{u32(record + 8), u32(record + 12), true};
+    if (table.offset + table.length > size)
+      return fmt::format("its table \"{}\" runs past the end", tag);
+    tables[tag] = table;
+  }
+  for (const char* tag : {"cmap", "head", "hhea", "hmtx", "loca", "glyf", "maxp"})
+    if (!tables[tag].found) return fmt::format("it has no table \"{}\"", tag);
+  const Table head = tables["head"], hhea = tables["hhea"], hmtx = tables["hmtx"],
+              maxp = tables["maxp"], loca = tables["loca"], glyf = tables["glyf"],
+              cmap = tables["cmap"];
+  if (head.length < 54 || hhea.length < 36 || maxp.length < 6 || cmap.length < 4)
+    return "a table is too short";
+  const uint64_t glyphs = u16(maxp.offset + 4);
+  const uint64_t longMetrics = u16(hhea.offset + 34);
+  if (longMetrics == 0 ||
+      hmtx.length < 4 * longMetrics + 2 * (glyphs > longMetrics ? glyphs - longMetrics : 0))
+    return "its horizontal metrics are cut short";
+  const bool longOffsets = u16(head.offset + 50) != 0;
+  if (loca.length < (glyphs + 1) * (longOffsets ? 4 : 2)) return "its glyph index is cut short";
+  for (uint64_t g = 0; g <= glyphs; ++g) {
+    const uint64_t at =
+        longOffsets ? u32(loca.offset + 4 * g) : uint64_t{u16(loca.offset + 2 * g)} * 2;
+    if (at > glyf.length) return "a glyph lies outside its glyph table";
+  }
+  const uint64_t subtables = u16(cmap.offset + 2);
+  if (4 + 8 * subtables > cmap.length) return "its character map is cut short";
+  for (uint64_t i = 0; i < subtables; ++i) {
+    const uint64_t at = u32(cmap.offset + 4 + 8 * i + 4);
+    if (at + 8 > cmap.length) return "a character map lies outside its table";
+    const uint32_t format = u16(cmap.offset + at);
+    const uint64_t length = format >= 8 ? u32(cmap.offset + at + 4) : u16(cmap.offset + at + 2);
+    if (at + length > cmap.length) return "a character map runs past its table";
+  }
+  return {};
+}
+
+}  // namespace
+
 Font::Font() : impl_(std::make_unique<Impl>()) {}
 Font::~Font() = default;
 
@@ -150,8 +218,9 @@ std::unique_ptr<Font> Font::LoadFile(const std::filesystem::path& file) {
   auto font = std::make_unique<Font>();
   Impl& impl = *font->impl_;
   impl.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  const int offset = stbtt_GetFontOffsetForIndex(impl.data.data(), 0);
-  if (impl.data.size() < 12 || offset < 0 || !stbtt_InitFont(&impl.info, impl.data.data(), offset))
+  if (const std::string problem = FontFileProblem(impl.data); !problem.empty())
+    throw std::runtime_error(fmt::format("{}: not a usable font: {}", file.string(), problem));
+  if (!stbtt_InitFont(&impl.info, impl.data.data(), 0))
     throw std::runtime_error(fmt::format("{}: not a TrueType font", file.string()));
   stbtt_GetFontVMetrics(&impl.info, &impl.ascent, &impl.descent, &impl.lineGap);
   impl.unitsPerEm = 1.0f / stbtt_ScaleForMappingEmToPixels(&impl.info, 1.0f);

@@ -3,6 +3,13 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "UiFixture.h"
 #include "engine/render/Material.h"
 #include "engine/ui/RichText.h"
@@ -256,6 +263,42 @@ TEST(FontAtlasTest, EverySizeSharesCoveragePagesThatAreAddedAsTheyFill) {
   EXPECT_EQ(font->pages().front(), &page);
   EXPECT_EQ(font->Glyph('I', 256).uvMin, before.uvMin);
   EXPECT_EQ(font->Glyph('I', 256).page, &page);
+}
+
+
+// A damaged font file is refused with its reason, never read past its end: cut short (as a
+// download or copy can leave it), or with a table moved outside the file.
+TEST(FontFileTest, ADamagedFontIsRefusedWithItsReason) {
+  std::ifstream in(kFontFile, std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 70000u);
+  std::string movedTable = whole;
+  movedTable[12 + 8] = '\x7f';  // the first table's offset, now far past the end
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"empty", "", "too short"},
+      {"the header alone", whole.substr(0, 12), "table directory"},
+      {"cut at 64 KB", whole.substr(0, 65536), "runs past the end"},
+      {"a table moved outside", movedTable, "runs past the end"},
+      {"not a font", std::string(100, 'x'), "not a TrueType font"},
+  };
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("fallline-font-" + std::to_string(getpid()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+    try {
+      engine::Font::LoadFile(file);
+      ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& error) {
+      EXPECT_THAT(error.what(), testing::HasSubstr(c.reason));
+    }
+  }
+  std::filesystem::remove(file);
 }
 
 }  // namespace
