@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <bit>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +9,8 @@
 #include <iterator>
 #include <system_error>
 #include <type_traits>
+
+#include "engine/core/BitCast.h"
 
 namespace engine {
 
@@ -62,7 +63,7 @@ void PutBits(std::string& out, Bits bits) {
 }
 
 bool SameFloat(float a, float b) {
-  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+  return engine::BitCast<uint32_t>(a) == engine::BitCast<uint32_t>(b);
 }
 
 bool IsPointerMove(InputType type) {
@@ -137,14 +138,14 @@ class ByteReader {
     for (size_t i = 0; i < sizeof(Bits); ++i) bits |= static_cast<Bits>(Byte()) << (8 * i);
     return bits;
   }
-  float Float() { return std::bit_cast<float>(RawBits<uint32_t>()); }
+  float Float() { return engine::BitCast<float>(RawBits<uint32_t>()); }
   // A float written as its bits' difference from `from`.
   float Apart(float from) {
-    const int64_t bits = static_cast<int64_t>(std::bit_cast<uint32_t>(from)) + Signed();
+    const int64_t bits = static_cast<int64_t>(engine::BitCast<uint32_t>(from)) + Signed();
     if (bits < 0 || bits > UINT32_MAX) Fail("a position out of range");
-    return std::bit_cast<float>(static_cast<uint32_t>(bits));
+    return engine::BitCast<float>(static_cast<uint32_t>(bits));
   }
-  double Double() { return std::bit_cast<double>(RawBits<uint64_t>()); }
+  double Double() { return engine::BitCast<double>(RawBits<uint64_t>()); }
   std::string Text(std::string_view what) {
     const uint64_t length = Varint();
     if (length > bytes_.size() - at_) Fail(fmt::format("{} runs past the end", what));
@@ -254,8 +255,8 @@ FrameWriter::FrameWriter(const RunStart& start, size_t reserveBytes) : clock_(st
 
 // The difference of two floats' bits, and back.
 int64_t BitsApart(float value, float from) {
-  return static_cast<int64_t>(std::bit_cast<uint32_t>(value)) -
-         static_cast<int64_t>(std::bit_cast<uint32_t>(from));
+  return static_cast<int64_t>(engine::BitCast<uint32_t>(value)) -
+         static_cast<int64_t>(engine::BitCast<uint32_t>(from));
 }
 
 void FrameWriter::Write(const FrameInput& frame) {
@@ -278,7 +279,7 @@ void FrameWriter::Write(const FrameInput& frame) {
   if (frame.events.size() > 1) tag |= kHasEvents;
   data_.push_back(static_cast<char>(tag));
   if (pendingRun_ > 0) PutVarint(data_, std::exchange(pendingRun_, 0));
-  if (!sameStep) PutBits(data_, std::bit_cast<uint32_t>(frame.realStep));
+  if (!sameStep) PutBits(data_, engine::BitCast<uint32_t>(frame.realStep));
   if (!sameSize) {
     PutSigned(data_, frame.drawableSize.x);
     PutSigned(data_, frame.drawableSize.y);
@@ -298,7 +299,7 @@ void FrameWriter::Write(const FrameInput& frame) {
     if (event.control != 0) more |= kHasControl;
     if (!SameFloat(event.value, 0.0f)) more |= kHasValue;
     if (!event.target.empty()) more |= kHasTarget;
-    const bool atClock = std::bit_cast<uint64_t>(event.time) == std::bit_cast<uint64_t>(clock_);
+    const bool atClock = engine::BitCast<uint64_t>(event.time) == engine::BitCast<uint64_t>(clock_);
     const bool sameX = SameFloat(event.position.x, expected.x);
     const bool sameY = SameFloat(event.position.y, expected.y);
     uint8_t head = static_cast<uint8_t>(event.type) & kTypeMask;
@@ -309,7 +310,7 @@ void FrameWriter::Write(const FrameInput& frame) {
     data_.push_back(static_cast<char>(head));
     if (more != 0) data_.push_back(static_cast<char>(more));
     if (more & kHasId) PutSigned(data_, event.id);
-    if (!atClock) PutBits(data_, std::bit_cast<uint64_t>(event.time));
+    if (!atClock) PutBits(data_, engine::BitCast<uint64_t>(event.time));
     if (!sameX) PutSigned(data_, BitsApart(event.position.x, expected.x));
     if (!sameY) PutSigned(data_, BitsApart(event.position.y, expected.y));
     if (more & kHasKey) {
@@ -318,7 +319,7 @@ void FrameWriter::Write(const FrameInput& frame) {
       data_.append(name);
     }
     if (more & kHasControl) PutSigned(data_, event.control);
-    if (more & kHasValue) PutBits(data_, std::bit_cast<uint32_t>(event.value));
+    if (more & kHasValue) PutBits(data_, engine::BitCast<uint32_t>(event.value));
     if (more & kHasTarget) {
       PutVarint(data_, event.target.size());
       data_.append(event.target);

@@ -1,7 +1,8 @@
 #include "game/core/data/BestRun.h"
 
-#include <bit>
 #include <cmath>
+
+#include "engine/core/BitCast.h"
 
 namespace Kestrel::Core::Data {
 
@@ -81,7 +82,7 @@ std::string BestRun::Encode() const {
   out.reserve(kMagic.size() + recording.size() + content.size() + path.size() * 6 + 32);
   PutSigned(out, raceTime);
   PutText(out, content);
-  PutVarint(out, std::bit_cast<uint32_t>(physicsStep));
+  PutVarint(out, engine::BitCast<uint32_t>(physicsStep));
   PutText(out, recording);
   PutVarint(out, path.size());
   int64_t last[4] = {0, 0, 0, 0};
@@ -107,7 +108,7 @@ std::optional<BestRun> BestRun::Decode(std::string_view bytes) {
   run.raceTime = static_cast<int32_t>(raceTime);
   run.content = in.Text();
   const uint64_t stepBits = in.Varint();
-  run.physicsStep = std::bit_cast<float>(static_cast<uint32_t>(stepBits));
+  run.physicsStep = engine::BitCast<float>(static_cast<uint32_t>(stepBits));
   if (stepBits > UINT32_MAX || !(run.physicsStep > 0.0f)) return std::nullopt;
   run.recording = in.Text();
   const uint64_t count = in.Varint();
