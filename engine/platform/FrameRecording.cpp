@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "engine/core/BitCast.h"
+#include "engine/core/Varint.h"
 
 namespace engine {
 
@@ -44,18 +45,6 @@ constexpr uint8_t kHasControl = 0x04;
 constexpr uint8_t kHasValue = 0x08;
 constexpr uint8_t kHasTarget = 0x10;
 constexpr size_t kTrackedPointers = 16;
-
-void PutVarint(std::string& out, uint64_t value) {
-  while (value >= 0x80) {
-    out.push_back(static_cast<char>((value & 0x7f) | 0x80));
-    value >>= 7;
-  }
-  out.push_back(static_cast<char>(value));
-}
-
-void PutSigned(std::string& out, int64_t value) {
-  PutVarint(out, (static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63));
-}
 
 template <typename Bits>
 void PutBits(std::string& out, Bits bits) {

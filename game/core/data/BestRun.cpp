@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/BitCast.h"
+#include "engine/core/Varint.h"
 
 namespace Kestrel::Core::Data {
 
@@ -13,17 +14,8 @@ constexpr float kPositionUnits = 1024.0f;  // per world unit
 constexpr float kAngleUnits = 100.0f;      // per degree
 constexpr uint64_t kMostSamples = 1u << 20;
 
-void PutVarint(std::string& out, uint64_t value) {
-  while (value >= 0x80) {
-    out.push_back(static_cast<char>((value & 0x7f) | 0x80));
-    value >>= 7;
-  }
-  out.push_back(static_cast<char>(value));
-}
-
-void PutSigned(std::string& out, int64_t value) {
-  PutVarint(out, (static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63));
-}
+using engine::PutSigned;
+using engine::PutVarint;
 
 void PutText(std::string& out, std::string_view text) {
   PutVarint(out, text.size());
