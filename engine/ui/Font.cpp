@@ -213,11 +213,17 @@ Font::Font() : impl_(std::make_unique<Impl>()) {}
 Font::~Font() = default;
 
 std::unique_ptr<Font> Font::LoadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
   if (!in) throw std::runtime_error(fmt::format("{}: cannot be read", file.string()));
   auto font = std::make_unique<Font>();
   Impl& impl = *font->impl_;
-  impl.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In one read of the file's size (a character at a time takes a tenth of a start);
+  // whatever the read did not fill is cut off, so a file that shrank meanwhile is refused
+  // as short below.
+  impl.data.resize(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(impl.data.data()), static_cast<std::streamsize>(impl.data.size()));
+  impl.data.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
   if (const std::string problem = FontFileProblem(impl.data); !problem.empty())
     throw std::runtime_error(fmt::format("{}: not a usable font: {}", file.string(), problem));
   if (!stbtt_InitFont(&impl.info, impl.data.data(), 0))

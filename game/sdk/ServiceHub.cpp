@@ -52,22 +52,43 @@ Outbox::~Outbox() {
 }
 
 bool Outbox::Open(const std::string& name) {
+  std::error_code error;
+  const bool fresh = name == ":memory:" || !std::filesystem::exists(name, error) ||
+                     std::filesystem::file_size(name, error) == 0;
   if (sqlite3_open(name.c_str(), &db_) != SQLITE_OK) return false;
   sqlite3_extended_result_codes(db_, 1);
   // Another copy of the game using the same file should delay us briefly, not fail us.
   sqlite3_busy_timeout(db_, 2000);
-  // Analytics may lose the last events to a power cut, never the file: no sync per event.
-  return sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
-                      nullptr) == SQLITE_OK &&
+  // Analytics may lose the last events to a power cut, never the file: no sync per event,
+  // and none at close either, where a checkpoint would sync the log and the file: the log
+  // stays beside the file and the next open takes it in. Creating a fresh file waits for no
+  // disk: a power loss before anything is in it loses nothing.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  return sqlite3_exec(db_, fresh ? "PRAGMA synchronous=OFF;" : "PRAGMA synchronous=NORMAL;",
+                      nullptr, nullptr, nullptr) == SQLITE_OK &&
+         sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr) == SQLITE_OK &&
          sqlite3_exec(db_,
                       "CREATE TABLE IF NOT EXISTS outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, "
                       "service TEXT NOT NULL, event TEXT NOT NULL, level INTEGER, attempt "
                       "INTEGER, eventId TEXT, value REAL, sent INTEGER NOT NULL DEFAULT 0)",
                       nullptr, nullptr, nullptr) == SQLITE_OK &&
+         sqlite3_exec(db_, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr) == SQLITE_OK &&
+         FoldLargeLog(name) &&
          sqlite3_prepare_v3(db_,
                             "INSERT INTO outbox (service, event, level, attempt, eventId, value) "
                             "VALUES (?, ?, ?, ?, ?, ?)",
                             -1, SQLITE_PREPARE_PERSISTENT, &insert_, nullptr) == SQLITE_OK;
+}
+
+bool Outbox::FoldLargeLog(const std::string& name) {
+  // The logs of many runs add up; folding them in here, at the start, keeps that checkpoint
+  // and its syncs off the frames of play.
+  constexpr uintmax_t kLargestKeptLog = 512 * 1024;
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(name + "-wal", error);
+  if (error || size < kLargestKeptLog) return true;
+  return sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) ==
+         SQLITE_OK;
 }
 
 void Outbox::Close() {

@@ -101,6 +101,7 @@ class Outbox {
 
  private:
   bool Open(const std::string& name);
+  bool FoldLargeLog(const std::string& name);
   void Close();
 
   sqlite3* db_ = nullptr;
