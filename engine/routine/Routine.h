@@ -14,6 +14,9 @@
 // the owner stops it too.
 
 #include "engine/routine/Coroutine.h"
+#include "engine/routine/RoutineFrames.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -64,6 +67,12 @@ class [[nodiscard]] Routine {
     FinalAwaiter final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
+
+    // Frames come from the routine frame pool (RoutineFrames.h).
+    static void* operator new(std::size_t size) { return routine_frames::Allocate(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept {
+      routine_frames::Release(frame, size);
+    }
   };
 
   Routine() = default;

@@ -13,6 +13,22 @@ namespace {
 constexpr double kTimeEpsilon = 1e-9;
 }  // namespace
 
+namespace {
+// Room made at the start for the routines and delayed calls a level keeps going at once, so
+// that starting one while it plays does not grow the lists.
+constexpr size_t kReservedRoutines = 64;
+constexpr size_t kReservedCalls = 64;
+}  // namespace
+
+RoutineScheduler::RoutineScheduler(const Time& time, Log& log) : time_(time), log_(log) {
+  entries_.reserve(kReservedRoutines);
+  sweepScratch_.reserve(kReservedRoutines);
+  spareStates_.reserve(kReservedRoutines);
+  for (size_t i = 0; i < kReservedRoutines / 4; ++i)
+    spareStates_.push_back(std::make_unique<RoutineState>());
+  calls_.reserve(kReservedCalls);
+}
+
 RoutineScheduler::~RoutineScheduler() {
   Clear();
 }
@@ -23,7 +39,13 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
   Entry entry;
   entry.id = nextId_++;
   entry.owner = &owner;
-  entry.state = std::make_unique<RoutineState>();
+  if (spareStates_.empty()) {
+    entry.state = std::make_unique<RoutineState>();
+  } else {
+    entry.state = std::move(spareStates_.back());
+    spareStates_.pop_back();
+    *entry.state = RoutineState{};
+  }
   entry.state->scheduler = this;
   entry.state->leaf = root;
   entry.root = root;
@@ -72,19 +94,21 @@ size_t RoutineScheduler::RunningCount() const {
 }
 
 void RoutineScheduler::CallLater(Component& owner, std::string_view operation, float seconds) {
-  calls_.push_back({Ref<Component>(&owner), &owner, std::string(operation),
-                    time_.time() + static_cast<double>(seconds), false});
+  Call call{Ref<Component>(&owner), &owner, owner.GetType().FindOperation(operation), {},
+            time_.time() + static_cast<double>(seconds), false};
+  if (!call.operation) call.missingOperation = std::string(operation);
+  calls_.push_back(std::move(call));
 }
 
 void RoutineScheduler::CancelCall(const Component& owner, std::string_view operation) {
   for (Call& call : calls_) {
-    if (call.ownerKey == &owner && call.operation == operation) call.cancelled = true;
+    if (call.ownerKey == &owner && call.name() == operation) call.cancelled = true;
   }
 }
 
 bool RoutineScheduler::IsCallPending(const Component& owner, std::string_view operation) const {
   return std::any_of(calls_.begin(), calls_.end(), [&](const Call& c) {
-    return !c.cancelled && c.ownerKey == &owner && c.operation == operation && c.owner;
+    return !c.cancelled && c.ownerKey == &owner && c.name() == operation && c.owner;
   });
 }
 
@@ -173,9 +197,12 @@ void RoutineScheduler::RunDueCalls() {
     calls_[i].cancelled = true;
     Component* owner = calls_[i].owner.get();
     if (!owner) continue;
-    const std::string operation = calls_[i].operation;
-    if (!owner->Invoke(operation)) {
-      log_.Warning("Delayed call {} found no such operation on {}", operation,
+    // The operation is the owner's own (its type's, found when the call was made); the
+    // list may grow while it runs.
+    if (const OperationInfo* operation = calls_[i].operation) {
+      operation->invoke(owner, Value{});
+    } else {
+      log_.Warning("Delayed call {} found no such operation on {}", calls_[i].missingOperation,
                    owner->GetType().name);
     }
   }
@@ -185,6 +212,7 @@ void RoutineScheduler::RunDueCalls() {
 void RoutineScheduler::DestroyEntry(Entry& entry) {
   if (entry.root) entry.root.destroy();
   entry.root = {};
+  if (entry.state) spareStates_.push_back(std::move(entry.state));
 }
 
 void RoutineScheduler::Sweep() {

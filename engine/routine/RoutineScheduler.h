@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/content/Reflection.h"
 #include "engine/content/Value.h"
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
@@ -27,7 +28,7 @@ struct RoutineHandle {
 // points of the tick their waits name.
 class RoutineScheduler {
  public:
-  RoutineScheduler(const Time& time, Log& log) : time_(time), log_(log) {}
+  RoutineScheduler(const Time& time, Log& log);
   ~RoutineScheduler();
   RoutineScheduler(const RoutineScheduler&) = delete;
   RoutineScheduler& operator=(const RoutineScheduler&) = delete;
@@ -66,9 +67,16 @@ class RoutineScheduler {
   struct Call {
     Ref<Component> owner;
     const Component* ownerKey = nullptr;
-    std::string operation;
+    // The owner's operation of that name; the name itself only when it has none (a call that
+    // will find nothing to run), so that scheduling a call copies no text.
+    const OperationInfo* operation = nullptr;
+    std::string missingOperation;
     double dueAt = 0.0;
     bool cancelled = false;
+
+    std::string_view name() const {
+      return operation ? std::string_view(operation->name) : std::string_view(missingOperation);
+    }
   };
 
   template <typename Due>
@@ -81,6 +89,7 @@ class RoutineScheduler {
   Log& log_;
   std::vector<Entry> entries_;
   std::vector<Entry> sweepScratch_;  // the finished entries of a sweep; kept for its capacity
+  std::vector<std::unique_ptr<RoutineState>> spareStates_;  // of ended routines, for reuse
   std::vector<Call> calls_;
   uint64_t nextId_ = 1;
   uint64_t passCount_ = 1;

@@ -56,22 +56,28 @@ struct Font::Impl {
   int descent = 0;
   int lineGap = 0;
   float unitsPerEm = 1.0f;
-  mutable std::unordered_map<uint32_t, Metric> metrics;
+  std::array<Metric, 128> ascii{};  // filled at load: the text of the screens, without lookups
+  mutable std::unordered_map<uint32_t, Metric> metrics;  // the rest, as they are asked for
   mutable std::map<int, std::unique_ptr<Face>> faces;
   mutable Atlas atlas;
   mutable std::vector<unsigned char> scratch;
   bool loaded = false;
 
-  const Metric& MetricOf(uint32_t codepoint) const {
-    auto it = metrics.find(codepoint);
-    if (it != metrics.end()) return it->second;
+  Metric Measure(uint32_t codepoint) const {
     Metric metric;
     if (loaded) {
       metric.glyph = stbtt_FindGlyphIndex(&info, static_cast<int>(codepoint));
       int lsb = 0;
       stbtt_GetGlyphHMetrics(&info, metric.glyph, &metric.advance, &lsb);
     }
-    return metrics.emplace(codepoint, metric).first->second;
+    return metric;
+  }
+
+  const Metric& MetricOf(uint32_t codepoint) const {
+    if (codepoint < ascii.size()) return ascii[codepoint];
+    auto it = metrics.find(codepoint);
+    if (it != metrics.end()) return it->second;
+    return metrics.emplace(codepoint, Measure(codepoint)).first->second;
   }
 
   Face& FaceOf(int bakeSize) const {
@@ -231,6 +237,8 @@ std::unique_ptr<Font> Font::LoadFile(const std::filesystem::path& file) {
   stbtt_GetFontVMetrics(&impl.info, &impl.ascent, &impl.descent, &impl.lineGap);
   impl.unitsPerEm = 1.0f / stbtt_ScaleForMappingEmToPixels(&impl.info, 1.0f);
   impl.loaded = true;
+  for (uint32_t codepoint = 0; codepoint < impl.ascii.size(); ++codepoint)
+    impl.ascii[codepoint] = impl.Measure(codepoint);
   return font;
 }
 

@@ -211,6 +211,12 @@ float MeasureRichText(const std::vector<RichElement>& elements, const Font& font
   return widest;
 }
 
+RichTextLayout::RichTextLayout() {
+  constexpr size_t kRoom = 32;
+  parsedText_.reserve(kRoom);
+  elements_.reserve(kRoom);
+}
+
 const std::vector<RichElement>& RichTextLayout::Parse(const std::string& text) {
   if (!parsed_ || text != parsedText_) {
     parsedText_ = text;

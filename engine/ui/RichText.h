@@ -68,6 +68,10 @@ struct TextStyle {
 // A label's text, parsed and laid out, redone only when something that shapes it changes.
 class RichTextLayout {
  public:
+  // With room for a short label's text, so that changing it (a counter going up) while a
+  // level plays does not allocate.
+  RichTextLayout();
+
   // The elements of `text`; parses again only when the text changed.
   const std::vector<RichElement>& Parse(const std::string& text);
   float PreferredWidth(const std::string& text, const Font* font, float fontSize);

@@ -35,8 +35,13 @@ bool TaskNotificationText::CheckConditions() const {
   }
 }
 
+void TaskNotificationText::OnCreate() {
+  ReserveText();
+}
+
 void TaskNotificationText::Setup(Type type, float requiredValue, bool isFinished, bool isCompleted,
                                  bool showRequiredOnly) {
+  ReserveText();
   _isFinished = isFinished;
   notificationType_ = type;
   _required = requiredValue;
@@ -236,6 +241,14 @@ void TaskNotificationText::ShowTextFloat(int32_t imageID, float value, float req
 
 void TaskNotificationText::CommitText() {
   if (_text) _text->text.assign(buffer_);
+}
+
+void TaskNotificationText::ReserveText() {
+  // Room for the longest line ("<sprite=12>123.45/123.45 m"), so that the counter going up
+  // while the level plays does not allocate.
+  constexpr size_t kRoom = 48;
+  buffer_.reserve(kRoom);
+  if (_text) _text->text.reserve(kRoom);
 }
 
 void TaskNotificationText::StartCrossLine() {

@@ -28,6 +28,7 @@ class TaskNotificationText : public engine::Component {
   Type notificationType() const { return notificationType_; }
   void SetNotificationType(Type type) { notificationType_ = type; }
 
+  void OnCreate() override;
   void Setup(Type type, float requiredValue, bool isFinished, bool isCompleted,
              bool showRequiredOnly);
   void IncreaseValue(float value);
@@ -105,6 +106,8 @@ class TaskNotificationText : public engine::Component {
   void FadeText(float alpha, float duration);
   // Replaces the label's text with `buffer_` (reusing the label's storage).
   void CommitText();
+  // Room for the text of the lines, made before play.
+  void ReserveText();
   void ShowLabel(const std::string& wording);
   void ShowMark();
 

@@ -164,4 +164,32 @@ TEST_F(RoutineTest, DelayedCallOfAnUnknownOperationIsLogged) {
             "Delayed call Nope found no such operation on Sequencer");
 }
 
+// A frame larger than the pool's largest block: it comes from the heap and still runs.
+engine::Routine Large(engine::Engine& e) {
+  volatile char scratch[6000] = {};
+  co_await engine::NextFrame();
+  scratch[0] = 1;
+  events.push_back("large@" + std::to_string(e.time().frameCount() + scratch[0] - 1));
+}
+
+TEST_F(RoutineTest, EndedRoutinesGiveTheirFramesToTheNextOnes) {
+  // The first start stocks the pool; after that, routines that end make room for new ones.
+  owner->StartRoutine(Note("warm", engine::NextFrame(), engine));
+  Frames(1);
+  const size_t made = engine::routine_frames::BlocksMade();
+  for (int round = 0; round < 50; ++round) {
+    owner->StartRoutine(Note("a", engine::NextFrame(), engine));
+    owner->StartRoutine(Nested(engine));
+    owner->StartRoutine(Note("b", engine::WaitSeconds(0.0f), engine));
+    Frames(2);
+  }
+  EXPECT_EQ(engine::routine_frames::BlocksMade(), made);
+  EXPECT_EQ(engine.routines().RunningCount(), 0u);
+
+  events.clear();
+  owner->StartRoutine(Large(engine));
+  Frames(1);
+  EXPECT_THAT(events, ElementsAre("large@102"));
+}
+
 }  // namespace
