@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/content/Value.h"
@@ -59,8 +60,19 @@ class SceneObject : public Tracked {
 
   template <typename T>
   T* GetComponent() const {
-    for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    using Exact = std::remove_const_t<T>;
+    if constexpr (std::is_final_v<Exact> &&
+                  std::is_same_v<decltype(&Exact::GetType), const TypeInfo& (Exact::*)() const>) {
+      // A final type that declares its own type (FALLLINE_COMPONENT) has no other: one
+      // comparison instead of a dynamic_cast, which the UI layout asks for hundreds of
+      // times a step.
+      const TypeInfo& type = TypeOf<Exact>();
+      for (const auto& c : components_)
+        if (&c->GetType() == &type) return static_cast<T*>(c.get());
+    } else {
+      for (const auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
     return nullptr;
   }
   Component* GetComponent(const TypeInfo& type) const;

@@ -54,7 +54,7 @@ class Canvas : public Component {
 //   blocksRaycasts  [true]  false: nothing below catches pointer events (they fall
 //                   through to what lies underneath)
 //   interactable    [true]  false: buttons below do not click
-class Panel : public Component {
+class Panel final : public Component {
   FALLLINE_COMPONENT(Panel)
 
  public:

@@ -21,7 +21,7 @@ namespace engine {
 // The object's rotation (its Transform's local rotation) turns the rectangle about its
 // pivot. The UI system keeps the Transform's local position and scale in step with the
 // rectangle: code may move an element through either, and the last change wins.
-class RectTransform : public Component {
+class RectTransform final : public Component {
   FALLLINE_COMPONENT(RectTransform)
 
  public:

@@ -186,7 +186,7 @@ class WorldText : public Component {
 
 // Marks a screen UI rectangle as the part of the screen where world captions may show
 // (below a heads-up bar, for instance). Without one, the whole screen. No fields.
-class WorldCaptionArea : public Component {
+class WorldCaptionArea final : public Component {
   FALLLINE_COMPONENT(WorldCaptionArea)
 
  public:

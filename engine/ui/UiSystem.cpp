@@ -25,6 +25,12 @@ namespace engine {
 
 namespace {
 
+// Panel is final: its exact type says it (cheaper than a dynamic_cast per component).
+const Panel* AsPanel(const Component& component) {
+  return &component.GetType() == &TypeOf<Panel>() ? static_cast<const Panel*>(&component)
+                                                  : nullptr;
+}
+
 template <typename T>
 void AddOnce(std::vector<T*>& list, T* item) {
   if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
@@ -159,7 +165,7 @@ void UiSystem::RefreshLayout() {
     float alpha = 1.0f;
     bool raycastable = true;
     for (const auto& component : root.components()) {
-      const auto* panel = dynamic_cast<const Panel*>(component.get());
+      const auto* panel = AsPanel(*component);
       if (panel && panel->isActiveAndEnabled()) {
         alpha *= panel->alpha;
         raycastable = raycastable && panel->blocksRaycasts;
@@ -192,7 +198,7 @@ void UiSystem::Visit(SceneObject& object, const glm::mat4& parentMatrix, glm::ve
     matrix = parentMatrix * LocalMatrix(t.localPosition(), t.localRotation(), t.localScale());
   }
   for (const auto& component : object.components()) {
-    const auto* panel = dynamic_cast<const Panel*>(component.get());
+    const auto* panel = AsPanel(*component);
     if (panel && panel->isActiveAndEnabled()) {
       alpha *= panel->alpha;
       raycastable = raycastable && panel->blocksRaycasts;

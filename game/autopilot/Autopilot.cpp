@@ -4,6 +4,7 @@
 #include <glm/geometric.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -62,6 +63,27 @@ float DistanceToSegment(const glm::vec2& point, const glm::vec2& from, const glm
                       ? std::clamp(glm::dot(point - from, span) / lengthSquared, 0.0f, 1.0f)
                       : 0.0f;
   return glm::length(point - (from + t * span));
+}
+
+constexpr float kHeadingStep = 2.5f;  // degrees between the headings tried
+
+// Along a heading in degrees, downhill (-y) at 0.
+glm::vec2 Direction(float heading) {
+  return {std::sin(heading * kDegToRad), -std::cos(heading * kDegToRad)};
+}
+
+// Direction(i * kHeadingStep), made once for the steps any heading limit uses.
+glm::vec2 StepDirection(int i) {
+  constexpr int kSteps = static_cast<int>(180.0f / kHeadingStep);
+  static const std::array<glm::vec2, 2 * kSteps + 1> table = [] {
+    std::array<glm::vec2, 2 * kSteps + 1> directions{};
+    for (int step = -kSteps; step <= kSteps; ++step)
+      directions[static_cast<size_t>(step + kSteps)] =
+          Direction(static_cast<float>(step) * kHeadingStep);
+    return directions;
+  }();
+  if (i < -kSteps || i > kSteps) return Direction(static_cast<float>(i) * kHeadingStep);
+  return table[static_cast<size_t>(i + kSteps)];
 }
 
 }  // namespace
@@ -259,13 +281,24 @@ void Autopilot::Race(double /*now*/, std::vector<engine::InputEvent>& out) {
   glm::vec3 parentPosition{0.0f};
   glm::quat parentRotation{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 parentScale{1.0f};
+  // Whether the siblings' parent is in the active hierarchy, likewise asked once.
+  const engine::SceneObject* askedParent = nullptr;
+  bool parentActive = true;
   for (const HazardObject& found : hazardObjects_) {
     const engine::SceneObject& object = found.hazard->object();
-    if (!object.activeInHierarchy()) continue;
+    if (!object.activeSelf()) continue;
+    const engine::SceneObject* parent = object.parent();
+    if (parent) {
+      if (parent != askedParent) {
+        askedParent = parent;
+        parentActive = parent->activeInHierarchy();
+      }
+      if (!parentActive) continue;
+    }
     glm::vec3 at;
     glm::quat rotation;
     glm::vec3 scale;
-    if (const engine::SceneObject* parent = object.parent()) {
+    if (parent) {
       if (parent != lastParent) {
         parent->transform().GetWorld(parentPosition, parentRotation, parentScale);
         lastParent = parent;
@@ -347,15 +380,16 @@ float Autopilot::ChooseHeading(const glm::vec2& rider, const glm::vec2& target,
                  -maxHeading, maxHeading);
   float best = wanted;
   float bestCost = std::numeric_limits<float>::max();
-  constexpr float kStep = 2.5f;  // degrees between the headings tried
-  const int steps = static_cast<int>(std::floor(maxHeading / kStep));
+  const int steps = static_cast<int>(std::floor(maxHeading / kHeadingStep));
   for (int i = -steps; i <= steps + 1; ++i) {
     // The last candidate is the wanted heading itself, so a clear path takes it exactly.
-    const float heading = i > steps ? wanted : static_cast<float>(i) * kStep;
-    const glm::vec2 direction{std::sin(heading * kDegToRad), -std::cos(heading * kDegToRad)};
+    const float heading = i > steps ? wanted : static_cast<float>(i) * kHeadingStep;
+    const glm::vec2 direction = i > steps ? Direction(heading) : StepDirection(i);
     const glm::vec2 end = rider + direction * kLookAhead;
     float cost = std::abs(heading - wanted);
     for (const Hazard& hazard : hazards) {
+      // Costs only grow: a heading already no better than the best one is given up.
+      if (!(cost < bestCost - 1e-4f)) break;
       const float clearance =
           DistanceToSegment(hazard.position, rider, end) - hazard.radius - kRiderRadius;
       if (clearance < kClearance) cost += 1000.0f + (kClearance - clearance) * 100.0f;
