@@ -188,33 +188,76 @@ constexpr size_t kMaxObjectDepth = 200;
 
 }  // namespace
 
+// The text of a JSON file, parsed the first time it is asked for. Content that has been
+// checked before (the same files, byte for byte) parses only what a run builds: the menu's
+// first frame does not wait for every level. Content not checked yet is parsed at load,
+// where its errors belong.
+class LazyDocument {
+ public:
+  LazyDocument() = default;
+  LazyDocument(std::string file, std::string text)
+      : file_(std::move(file)), text_(std::move(text)) {}
+
+  const json& get() const {
+    if (!parsed_) {
+      document_ = ParseJson(file_, text_);
+      parsed_ = true;
+      text_ = std::string();
+      top_ = json();
+    }
+    return document_;
+  }
+
+  // The top-level object without the value of `skippedKey` (until the whole is parsed).
+  const json& top(std::string_view skippedKey) const {
+    if (parsed_) return document_;
+    if (!topParsed_) {
+      const std::string problem = ParseJsonDocumentWithout(file_, text_, skippedKey, top_);
+      if (!problem.empty()) throw ContentError(problem);
+      topParsed_ = true;
+    }
+    return top_;
+  }
+
+ private:
+  std::string file_;
+  mutable std::string text_;
+  mutable json document_;
+  mutable json top_;
+  mutable bool parsed_ = false;
+  mutable bool topParsed_ = false;
+};
+
 // A template made from a template file; instances are built from the parsed JSON.
 class JsonTemplate : public Template {
  public:
-  JsonTemplate(ContentLibrary::Impl& library, std::string file, json document)
-      : library_(library), file_(std::move(file)), document_(std::move(document)) {}
+  JsonTemplate(ContentLibrary::Impl& library, std::string file, std::string text)
+      : library_(library), file_(file), document_(std::move(file), std::move(text)) {}
 
   SceneObject& Build(Scene& scene, SceneObject* parent) const override;
   Asset* FindRootAsset(const TypeInfo& component, std::string_view field) const override;
 
   const std::string& file() const { return file_; }
-  const json& document() const { return document_; }
+  const json& document() const { return document_.get(); }
+  // The root object without its children.
+  const json& root() const { return document_.top("children"); }
 
  private:
   ContentLibrary::Impl& library_;
   std::string file_;
-  json document_;
+  LazyDocument document_;
 };
 
 struct ContentLibrary::Impl {
   const TypeRegistry& types;
   std::filesystem::path root;
   std::map<std::string, std::unique_ptr<Asset>> assets;  // by normalised content path
-  std::map<std::string, json> scenes;                    // by scene name
+  std::map<std::string, LazyDocument> scenes;            // by scene name
   std::map<std::string, std::string> sceneFiles;         // scene name -> display file name
   std::vector<const JsonTemplate*> buildingTemplates;    // to catch templates that nest themselves
   size_t objectDepth = 0;                                // of the object being built
   std::vector<std::string> sceneNames;                   // build order
+  std::vector<const JsonTemplate*> templates;            // in the order of their files
   uint64_t digest = 0xcbf29ce484222325ULL;               // FNV-1a of the JSON files read
   ContentCheckMemory* memory = nullptr;                  // checked content across runs
   ContentFingerprint fingerprint;                        // of what Load read
@@ -412,8 +455,7 @@ struct ContentLibrary::Impl {
         }
         if (!value.is_string()) expect(fmt::format("the content path of a {}", wanted.name));
         Asset* asset = FindAsset(value.get<std::string>());
-        if (!asset)
-          Fail(file, at, fmt::format("no asset at \"{}\"", value.get<std::string>()));
+        if (!asset) Fail(file, at, fmt::format("no asset at \"{}\"", value.get<std::string>()));
         if (!asset->GetType().IsA(wanted)) {
           Fail(file, at,
                fmt::format("expected a {}, \"{}\" is a {}", wanted.name, value.get<std::string>(),
@@ -426,8 +468,7 @@ struct ContentLibrary::Impl {
         if (!value.is_array()) expect("an array");
         type.listResize(field, value.size());
         for (size_t i = 0; i < value.size(); ++i) {
-          DecodeField(value[i], *type.element, type.listAt(field, i), doc, file,
-                      at / i, limits);
+          DecodeField(value[i], *type.element, type.listAt(field, i), doc, file, at / i, limits);
         }
         return;
       }
@@ -449,8 +490,7 @@ struct ContentLibrary::Impl {
       const FieldInfo* field = type.FindField(key);
       const JsonPath fieldAt = at / key;
       if (!field) Fail(file, fieldAt, fmt::format("{} has no field \"{}\"", type.name, key));
-      DecodeField(value, *field->type, field->address(owner), doc, file, fieldAt,
-                  field->limits);
+      DecodeField(value, *field->type, field->address(owner), doc, file, fieldAt, field->limits);
     }
     if (!whole) return;
     for (const TypeInfo* t = &type; t; t = t->base) {
@@ -473,8 +513,7 @@ struct ContentLibrary::Impl {
     Component& component = object.AddComponent(*type);
     doc.components.emplace_back(&component, at.Text());
     if (entry.contains("enabled")) {
-      if (!entry["enabled"].is_boolean())
-        Fail(doc.file, at / "enabled", "expected true or false");
+      if (!entry["enabled"].is_boolean()) Fail(doc.file, at / "enabled", "expected true or false");
       component.SetEnabled(entry["enabled"].get<bool>());
     }
     DecodeFields(entry, *type, static_cast<Component*>(&component), &doc, doc.file, at,
@@ -511,10 +550,14 @@ struct ContentLibrary::Impl {
           if (key == "active") slot = &active;
           break;
         case 8:
-          if (key == "position") slot = &position;
-          else if (key == "rotation") slot = &rotation;
-          else if (key == "children") slot = &children;
-          else if (key == "template") slot = &templ;
+          if (key == "position")
+            slot = &position;
+          else if (key == "rotation")
+            slot = &rotation;
+          else if (key == "children")
+            slot = &children;
+          else if (key == "template")
+            slot = &templ;
           break;
         case 9:
           if (key == "overrides") slot = &overrides;
@@ -553,7 +596,8 @@ struct ContentLibrary::Impl {
     }
     if (keys.position) object.transform().SetLocalPosition(vec3(*keys.position, "position"));
     if (keys.rotation)
-      object.transform().SetLocalRotation(Transform::QuatFromEuler(vec3(*keys.rotation, "rotation")));
+      object.transform().SetLocalRotation(
+          Transform::QuatFromEuler(vec3(*keys.rotation, "rotation")));
     if (keys.scale) {
       if (keys.scale->is_number()) {
         if (!IsFloat(*keys.scale))
@@ -607,10 +651,10 @@ struct ContentLibrary::Impl {
     } else {
       if (keys.overrides)
         Fail(doc.file, at / "overrides", "overrides belong to template instances");
-      object = &scene.CreateObject(keys.name && keys.name->is_string()
-                                       ? keys.name->get<std::string>()
-                                       : std::string("Object"),
-                                   parent);
+      object =
+          &scene.CreateObject(keys.name && keys.name->is_string() ? keys.name->get<std::string>()
+                                                                  : std::string("Object"),
+                              parent);
       if (keys.components) {
         const json& components = *keys.components;
         if (!components.is_array()) Fail(doc.file, at / "components", "expected an array");
@@ -640,8 +684,7 @@ struct ContentLibrary::Impl {
       const std::string path = slash == std::string::npos ? "" : key.substr(0, slash);
       const std::string typeName = slash == std::string::npos ? key : key.substr(slash + 1);
       SceneObject* target = path.empty() ? &instance : instance.Find(path);
-      if (!target)
-        Fail(doc.file, entryAt, fmt::format("the template has no object \"{}\"", path));
+      if (!target) Fail(doc.file, entryAt, fmt::format("the template has no object \"{}\"", path));
       const TypeInfo* type = types.Find(typeName);
       if (!type || type->category != TypeCategory::Component)
         Fail(doc.file, entryAt, fmt::format("unknown component type \"{}\"", typeName));
@@ -737,11 +780,11 @@ struct ContentLibrary::Impl {
         if (extension != ".json") fingerprint.Add(ReadFile(root / relative));
       }
       if (extension == ".json" && isTemplate) {
-        const std::string text = ReadDigested(relative);
+        std::string text = ReadDigested(relative);
         fingerprint.Add(text);
-        json document = ParseJson(display, text);
-        auto templ = std::make_unique<JsonTemplate>(*this, display, std::move(document));
+        auto templ = std::make_unique<JsonTemplate>(*this, display, std::move(text));
         templ->SetPath(relative);
+        templates.push_back(templ.get());
         assets[relative] = std::move(templ);
       } else if (extension == ".json" && isAsset) {
         const std::string text = ReadDigested(relative);
@@ -772,12 +815,6 @@ struct ContentLibrary::Impl {
       }
     }
 
-    // Asset fields may refer to other assets: fill them once all exist.
-    for (auto& [asset, document] : jsonAssets) {
-      DecodeFields(document, asset->GetType(), asset, nullptr, DisplayName(asset->path()), JsonPath(),
-                   {"type"}, true);
-    }
-
     for (size_t i = 0; i < sceneList["scenes"].size(); ++i) {
       const json& nameValue = sceneList["scenes"][i];
       if (!nameValue.is_string())
@@ -787,13 +824,34 @@ struct ContentLibrary::Impl {
       if (!std::filesystem::exists(root / relative))
         Fail(DisplayName(scenesFile), fmt::format("/scenes/{}", i),
              fmt::format("no scene file {}", DisplayName(relative)));
-      const std::string text = ReadDigested(relative);
+      std::string text = ReadDigested(relative);
       fingerprint.Add(name);
       fingerprint.Add(text);
-      scenes[name] = ParseJson(DisplayName(relative), text);
+      scenes[name] = LazyDocument(DisplayName(relative), std::move(text));
       sceneNames.push_back(name);
       sceneFiles[name] = DisplayName(relative);
     }
+
+    if (!CheckedBefore()) {
+      for (const JsonTemplate* templ : templates) templ->document();
+      for (const std::string& name : sceneNames) scenes[name].get();
+    }
+
+    // Asset fields may refer to other assets: fill them once all exist.
+    for (auto& [asset, document] : jsonAssets) {
+      DecodeFields(document, asset->GetType(), asset, nullptr, DisplayName(asset->path()),
+                   JsonPath(), {"type"}, true);
+    }
+  }
+
+  // Whether this content (every file and type the same) has been checked in this process,
+  // or by this build before.
+  bool CheckedBefore() const {
+    {
+      const std::lock_guard lock(checkedMutex);
+      if (CheckedContent().count(fingerprint.value())) return true;
+    }
+    return memory && memory->Knows(fingerprint.lasting());
   }
 
   // Build every template and scene once into a scratch scene: a content error surfaces
@@ -817,7 +875,7 @@ struct ContentLibrary::Impl {
     }
     for (const auto& [name, document] : scenes) {
       Scene scratch(scratchEngine, name, -1);
-      BuildSceneDocument(document, sceneFiles[name], scratch);
+      BuildSceneDocument(document.get(), sceneFiles[name], scratch);
     }
     if (memory) memory->Remember(fingerprint.lasting());
     const std::lock_guard lock(checkedMutex);
@@ -842,7 +900,8 @@ Asset* JsonTemplate::FindRootAsset(const TypeInfo& component, std::string_view f
     if (it == object.end() || !it->is_string()) return nullptr;
     return library_.FindAsset(it->get<std::string>());
   };
-  const json& root = document_;
+  // Only the root's own keys are looked at: its children need not be parsed for that.
+  const json& root = this->root();
   if (!root.is_object()) return nullptr;
   if (const auto instance = root.find("template"); instance != root.end()) {
     if (const auto overrides = root.find("overrides");
@@ -852,8 +911,8 @@ Asset* JsonTemplate::FindRootAsset(const TypeInfo& component, std::string_view f
             fields.contains(field))
           return assetAt(fields);
     }
-    const Asset* nested = instance->is_string() ? library_.FindAsset(instance->get<std::string>())
-                                                : nullptr;
+    const Asset* nested =
+        instance->is_string() ? library_.FindAsset(instance->get<std::string>()) : nullptr;
     const auto* source = dynamic_cast<const JsonTemplate*>(nested);
     return source && source != this ? source->FindRootAsset(component, field) : nullptr;
   }
@@ -896,7 +955,7 @@ Asset* ContentLibrary::FindAsset(std::string_view path) const {
 std::vector<SceneObject*> ContentLibrary::BuildScene(std::string_view name, Scene& scene) {
   const auto it = impl_->scenes.find(std::string(name));
   if (it == impl_->scenes.end()) return {};
-  return impl_->BuildSceneDocument(it->second, impl_->sceneFiles[std::string(name)], scene);
+  return impl_->BuildSceneDocument(it->second.get(), impl_->sceneFiles[std::string(name)], scene);
 }
 
 std::vector<SceneObject*> ContentLibrary::BuildFromText(std::string_view fileName,

@@ -22,4 +22,9 @@ std::string DescribeJsonSyntaxError(std::string_view file, std::string_view text
 // nesting deeper than kMaxJsonDepth.
 std::string ParseJsonDocument(std::string_view file, std::string_view text, nlohmann::json& out);
 
+// The same, leaving out the value of one key of the top-level object (it is read over, not
+// built): for a look at a document's top level without its bulk.
+std::string ParseJsonDocumentWithout(std::string_view file, std::string_view text,
+                                     std::string_view skippedKey, nlohmann::json& out);
+
 }  // namespace engine

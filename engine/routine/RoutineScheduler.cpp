@@ -94,8 +94,12 @@ size_t RoutineScheduler::RunningCount() const {
 }
 
 void RoutineScheduler::CallLater(Component& owner, std::string_view operation, float seconds) {
-  Call call{Ref<Component>(&owner), &owner, owner.GetType().FindOperation(operation), {},
-            time_.time() + static_cast<double>(seconds), false};
+  Call call{Ref<Component>(&owner),
+            &owner,
+            owner.GetType().FindOperation(operation),
+            {},
+            time_.time() + static_cast<double>(seconds),
+            false};
   if (!call.operation) call.missingOperation = std::string(operation);
   calls_.push_back(std::move(call));
 }

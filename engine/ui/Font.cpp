@@ -228,7 +228,8 @@ std::unique_ptr<Font> Font::LoadFile(const std::filesystem::path& file) {
   // as short below.
   impl.data.resize(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
   in.seekg(0);
-  in.read(reinterpret_cast<char*>(impl.data.data()), static_cast<std::streamsize>(impl.data.size()));
+  in.read(reinterpret_cast<char*>(impl.data.data()),
+          static_cast<std::streamsize>(impl.data.size()));
   impl.data.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
   if (const std::string problem = FontFileProblem(impl.data); !problem.empty())
     throw std::runtime_error(fmt::format("{}: not a usable font: {}", file.string(), problem));

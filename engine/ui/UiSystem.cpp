@@ -27,8 +27,7 @@ namespace {
 
 // Panel is final: its exact type says it (cheaper than a dynamic_cast per component).
 const Panel* AsPanel(const Component& component) {
-  return &component.GetType() == &TypeOf<Panel>() ? static_cast<const Panel*>(&component)
-                                                  : nullptr;
+  return &component.GetType() == &TypeOf<Panel>() ? static_cast<const Panel*>(&component) : nullptr;
 }
 
 template <typename T>

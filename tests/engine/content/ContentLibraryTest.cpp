@@ -372,39 +372,49 @@ TEST_F(ContentLibraryTest, ABuildCheckLeftForLaterFindsTheSameErrors) {
   EXPECT_EQ(error, loop);
 
   std::filesystem::remove(root / "templates/loop.json");
-  library = engine::ContentLibrary::Load(root, types, nullptr, engine::ContentLibrary::BuildCheck::Later);
+  library =
+      engine::ContentLibrary::Load(root, types, nullptr, engine::ContentLibrary::BuildCheck::Later);
   EXPECT_THROW(library->CheckBuilds(), engine::ContentError) << "the scene's unknown component";
 }
 
-// Reading a root component's asset field from the file gives what a built copy holds.
+// Reading a root component's asset field from the file gives what a built copy holds, both
+// from content parsed at load and from content checked before, whose templates are parsed
+// when first used (the root's own keys alone for this).
 TEST_F(ContentLibraryTest, ARootAssetFieldReadFromATemplateMatchesABuiltCopy) {
   Write("assets/other.json", R"({"type": "Tuning"})");
-  Write("templates/own.json", R"({"name": "A", "components": [
-      {"type": "Counter"}, {"type": "Mover", "tuning": "assets/tuning"}]})");
-  Write("templates/overridden.json",
-        R"({"template": "templates/own.json", "overrides": {"Mover": {"tuning": "assets/other"}}})");
+  Write("templates/own.json", R"({"name": "A", "children": [
+      {"name": "C", "components": [{"type": "Mover", "tuning": "assets/other"}],
+       "children": [{"name": "D", "children": []}]}],
+      "components": [{"type": "Counter"}, {"type": "Mover", "tuning": "assets/tuning"}]})");
+  Write(
+      "templates/overridden.json",
+      R"({"template": "templates/own.json", "overrides": {"Mover": {"tuning": "assets/other"}}})");
   Write("templates/inherited.json",
         R"({"template": "templates/own.json", "overrides": {"Counter": {"count": 2}}})");
   Write("templates/none.json", R"({"name": "N", "components": [{"type": "Mover"}]})");
   Write("templates/other.json", R"({"name": "O", "components": [{"type": "Counter"}]})");
-  auto library = engine::ContentLibrary::Load(root, types);
-  const struct {
-    const char* file;
-    const char* asset;  // what a built copy's Mover refers to
-  } cases[] = {{"templates/own", "assets/tuning.json"},
-               {"templates/overridden", "assets/other.json"},
-               {"templates/inherited", "assets/tuning.json"},
-               {"templates/none", nullptr},
-               {"templates/other", nullptr}};
-  for (const auto& c : cases) {
-    const engine::Template* source = library->FindTemplate(c.file);
-    ASSERT_NE(source, nullptr) << c.file;
-    const engine::Asset* read = source->FindRootAsset(engine::TypeOf<Mover>(), "tuning");
-    EXPECT_EQ(read ? read->path() : "(none)", c.asset ? c.asset : "(none)") << c.file;
-    engine::SceneObject& copy = source->Build(engine.scene(), nullptr);
-    const Mover* built = copy.GetComponent<Mover>();
-    EXPECT_EQ(read, built ? built->tuning : nullptr) << c.file;
-    EXPECT_EQ(source->FindRootAsset(engine::TypeOf<Counter>(), "count"), nullptr) << c.file;
+  for (const char* load : {"first load", "checked before"}) {
+    auto library = engine::ContentLibrary::Load(root, types);
+    const struct {
+      const char* file;
+      const char* asset;  // what a built copy's Mover refers to
+    } cases[] = {{"templates/own", "assets/tuning.json"},
+                 {"templates/overridden", "assets/other.json"},
+                 {"templates/inherited", "assets/tuning.json"},
+                 {"templates/none", nullptr},
+                 {"templates/other", nullptr}};
+    for (const auto& c : cases) {
+      const engine::Template* source = library->FindTemplate(c.file);
+      ASSERT_NE(source, nullptr) << c.file << ", " << load;
+      const engine::Asset* read = source->FindRootAsset(engine::TypeOf<Mover>(), "tuning");
+      EXPECT_EQ(read ? read->path() : "(none)", c.asset ? c.asset : "(none)")
+          << c.file << ", " << load;
+      engine::SceneObject& copy = source->Build(engine.scene(), nullptr);
+      const Mover* built = copy.GetComponent<Mover>();
+      EXPECT_EQ(read, built ? built->tuning : nullptr) << c.file << ", " << load;
+      EXPECT_EQ(source->FindRootAsset(engine::TypeOf<Counter>(), "count"), nullptr)
+          << c.file << ", " << load;
+    }
   }
 }
 
@@ -415,7 +425,8 @@ TEST_F(ContentLibraryTest, ContentLoadedBeforeIsCheckedAgainOnceAFileOrTheTypesC
   EXPECT_EQ(LoadError(), "(loaded without error)");
   EXPECT_EQ(LoadError(), "(loaded without error)");
 
-  Write("templates/mover.json", R"({"name": "M", "components": [{"type": "Mover", "speed": "x"}]})");
+  Write("templates/mover.json",
+        R"({"name": "M", "components": [{"type": "Mover", "speed": "x"}]})");
   EXPECT_EQ(LoadError(), File("templates/mover.json") + ": /components/0/speed: expected a number");
   Write("templates/mover.json", R"({"name": "M", "components": [{"type": "Mover"}]})");
   EXPECT_EQ(LoadError(), "(loaded without error)");
@@ -426,8 +437,8 @@ TEST_F(ContentLibraryTest, ContentLoadedBeforeIsCheckedAgainOnceAFileOrTheTypesC
   engine::TypeRegistry fewer;
   fewer.Add<Tuning>();
   types = fewer;
-  EXPECT_EQ(LoadError(),
-            File("templates/other.json") + ": /components/0/type: unknown component type \"Mover\"");
+  EXPECT_EQ(LoadError(), File("templates/other.json") +
+                             ": /components/0/type: unknown component type \"Mover\"");
 }
 
 TEST_F(ContentLibraryTest, ABadDocumentLeavesNothingBehind) {
