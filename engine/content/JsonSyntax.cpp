@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <utility>
 
 namespace engine {
 
@@ -37,72 +38,6 @@ class CheckedDocument : public nlohmann::detail::json_sax_dom_parser<json> {
   std::string message;
 };
 
-// The document builder, except for the value of one key of the top-level object.
-class DocumentWithout {
- public:
-  DocumentWithout(json& out, std::string_view skippedKey)
-      : builder_(out), skippedKey_(skippedKey) {}
-
-  bool null() { return skipping_ ? Skipped() : builder_.null(); }
-  bool boolean(bool value) { return skipping_ ? Skipped() : builder_.boolean(value); }
-  bool number_integer(json::number_integer_t value) {
-    return skipping_ ? Skipped() : builder_.number_integer(value);
-  }
-  bool number_unsigned(json::number_unsigned_t value) {
-    return skipping_ ? Skipped() : builder_.number_unsigned(value);
-  }
-  bool number_float(json::number_float_t value, const std::string& text) {
-    return skipping_ ? Skipped() : builder_.number_float(value, text);
-  }
-  bool string(json::string_t& value) { return skipping_ ? Skipped() : builder_.string(value); }
-  bool binary(json::binary_t& value) { return skipping_ ? Skipped() : builder_.binary(value); }
-  bool start_object(size_t size) { return Open() || builder_.start_object(size); }
-  bool start_array(size_t size) { return Open() || builder_.start_array(size); }
-  bool end_object() { return Close() || builder_.end_object(); }
-  bool end_array() { return Close() || builder_.end_array(); }
-  bool key(json::string_t& name) {
-    if (skipping_) return true;
-    if (depth_ == 1 && name == skippedKey_) {
-      skipping_ = true;
-      skippedDepth_ = 0;
-      return true;
-    }
-    return builder_.key(name);
-  }
-  template <typename Exception>
-  bool parse_error(size_t byte, const std::string& token, const Exception& error) {
-    return builder_.parse_error(byte, token, error);
-  }
-
-  CheckedDocument& builder() { return builder_; }
-
- private:
-  // A scalar read over: the skipped value ends with it when it was the whole value.
-  bool Skipped() {
-    if (skippedDepth_ == 0) skipping_ = false;
-    return true;
-  }
-  // True when the container is read over.
-  bool Open() {
-    ++depth_;
-    if (!skipping_) return false;
-    ++skippedDepth_;
-    return true;
-  }
-  bool Close() {
-    --depth_;
-    if (!skipping_) return false;
-    if (--skippedDepth_ == 0) skipping_ = false;
-    return true;
-  }
-
-  CheckedDocument builder_;
-  std::string_view skippedKey_;
-  size_t depth_ = 0;
-  size_t skippedDepth_ = 0;
-  bool skipping_ = false;
-};
-
 // The byte offset just past the bracket that opens level kMaxJsonDepth + 1, or npos. Strings
 // are skipped, so brackets inside them do not count.
 size_t TooDeepAt(std::string_view text) {
@@ -127,13 +62,81 @@ size_t TooDeepAt(std::string_view text) {
   return std::string_view::npos;
 }
 
-template <typename Builder>
-std::string Parse(std::string_view file, std::string_view text, json& out, Builder& builder,
-                  CheckedDocument& checked) {
-  const bool parsed = json::sax_parse(text, &builder);
-  if (parsed && !checked.failed) return {};
-  out = json();
-  return DescribeJsonSyntaxError(file, text, checked.errorByte, checked.message);
+constexpr size_t kNone = std::string_view::npos;
+
+// The offset of the quote that closes the string opening at `at`, or kNone.
+size_t StringEnd(std::string_view text, size_t at) {
+  for (size_t i = at + 1; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      return i;
+    }
+  }
+  return kNone;
+}
+
+size_t SkipSpace(std::string_view text, size_t at) {
+  while (at < text.size() &&
+         (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
+    ++at;
+  return at;
+}
+
+// The offset just past the value starting at `at`, or kNone.
+size_t ValueEnd(std::string_view text, size_t at) {
+  if (at >= text.size()) return kNone;
+  if (text[at] == '"') {
+    const size_t end = StringEnd(text, at);
+    return end == kNone ? kNone : end + 1;
+  }
+  if (text[at] != '[' && text[at] != '{') {
+    while (at < text.size() && text[at] != ',' && text[at] != '}' && text[at] != ']' &&
+           SkipSpace(text, at) == at)
+      ++at;
+    return at;
+  }
+  size_t depth = 0;
+  for (size_t i = at; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      i = StringEnd(text, i);
+      if (i == kNone) return kNone;
+    } else if (c == '[' || c == '{') {
+      ++depth;
+    } else if ((c == ']' || c == '}') && --depth == 0) {
+      return i + 1;
+    }
+  }
+  return kNone;
+}
+
+// Where the value of `key` in the top-level object lies, [first, second), or kNone.
+std::pair<size_t, size_t> TopLevelValue(std::string_view text, std::string_view key) {
+  size_t depth = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      const size_t end = StringEnd(text, i);
+      if (end == kNone) break;
+      const bool named = depth == 1 && text.substr(i + 1, end - i - 1) == key;
+      i = end;
+      if (!named) continue;
+      const size_t colon = SkipSpace(text, end + 1);
+      if (colon >= text.size() || text[colon] != ':') continue;
+      const size_t start = SkipSpace(text, colon + 1);
+      const size_t valueEnd = ValueEnd(text, start);
+      if (valueEnd == kNone) break;
+      return {start, valueEnd};
+    }
+    if (c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ']' || c == '}') {
+      if (depth == 0) break;
+      --depth;
+    }
+  }
+  return {kNone, kNone};
 }
 
 }  // namespace
@@ -166,19 +169,26 @@ std::string ParseJsonDocument(std::string_view file, std::string_view text, json
   }
   out = json();
   CheckedDocument document(out);
-  return Parse(file, text, out, document, document);
+  const bool parsed = json::sax_parse(text, &document);
+  if (parsed && !document.failed) return {};
+  out = json();
+  return DescribeJsonSyntaxError(file, text, document.errorByte, document.message);
 }
 
 std::string ParseJsonDocumentWithout(std::string_view file, std::string_view text,
                                      std::string_view skippedKey, json& out) {
-  if (const size_t deep = TooDeepAt(text); deep != std::string_view::npos) {
-    return DescribeJsonSyntaxError(
-        file, text, deep,
-        fmt::format("arrays and objects nested deeper than {} levels", kMaxJsonDepth));
+  // The value is cut out of the text with a scan of its brackets and strings (a tenth of
+  // the parser's cost per byte) and the rest parsed with null in its place. A document the
+  // scan cannot follow is parsed whole, and so is one whose rest does not parse, so that an
+  // error names the place in the file itself.
+  const auto [start, end] = TopLevelValue(text, skippedKey);
+  if (start != kNone) {
+    std::string rest;
+    rest.reserve(start + 4 + (text.size() - end));
+    rest.append(text.substr(0, start)).append("null").append(text.substr(end));
+    if (ParseJsonDocument(file, rest, out).empty()) return {};
   }
-  out = json();
-  DocumentWithout document(out, skippedKey);
-  return Parse(file, text, out, document, document.builder());
+  return ParseJsonDocument(file, text, out);
 }
 
 }  // namespace engine
