@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -155,6 +156,23 @@ class ContentFingerprint {
   void Add(std::string_view bytes) {
     Mix(lasting_, std::hash<std::string_view>{}(bytes));
     Mix(lasting_, bytes.size());
+  }
+  // A file's bytes, read a piece at a time: sounds and fonts, which their loaders read
+  // again, need no copy of their own for this.
+  void AddFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw ContentError(fmt::format("{}: cannot be read", file.string()));
+    static thread_local std::array<char, 64 * 1024> piece;
+    uint64_t size = 0;
+    while (in) {
+      in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+      const auto got = static_cast<size_t>(in.gcount());
+      if (got == 0) break;
+      Mix(lasting_, std::hash<std::string_view>{}(std::string_view(piece.data(), got)));
+      size += got;
+    }
+    if (in.bad()) throw ContentError(fmt::format("{}: cannot be read", file.string()));
+    Mix(lasting_, size);
   }
   void AddType(std::string_view name, const TypeInfo* type) {
     Add(name);
@@ -777,7 +795,7 @@ struct ContentLibrary::Impl {
       if (const TypeRegistry::FileLoader* loader = types.FindFileLoader(extension)) {
         fingerprint.AddType(loader->type->name, loader->type);
         // Files read by their loaders; JSON files are taken in as they are read below.
-        if (extension != ".json") fingerprint.Add(ReadFile(root / relative));
+        if (extension != ".json") fingerprint.AddFile(root / relative);
       }
       if (extension == ".json" && isTemplate) {
         std::string text = ReadDigested(relative);
