@@ -61,6 +61,13 @@ float RichTextLabel::preferredHeight() const {
   return f->LineHeight(fontSize) * static_cast<float>(lines);
 }
 
+float RichTextLabel::FittedFontSize(float rectWidth) const {
+  if (!shrinkToFit) return fontSize;
+  const float width = preferredWidth();
+  if (width <= rectWidth || width <= 0.0f) return fontSize;
+  return std::max(fontSize * std::max(rectWidth, 0.0f) / width, fontSize * 0.5f);
+}
+
 void RichTextLabel::OnEnable() {
   ui_ = &engine().RequireSystem<UiSystem>();
 }
@@ -68,9 +75,10 @@ void RichTextLabel::OnEnable() {
 void RichTextLabel::Draw(const UiDrawContext& context) {
   const Font* f = resolvedFont();
   if (!f) return;
+  const float size = FittedFontSize(context.rectMax.x - context.rectMin.x);
   const int bakeSize = Font::BakeSizeFor(
-      context.pixelsPerUnit > 0.0f ? fontSize * context.pixelsPerUnit : kWorldBakePixels);
-  const TextStyle style{f, fontSize, spriteSheet, horizontalAlignment, verticalAlignment};
+      context.pixelsPerUnit > 0.0f ? size * context.pixelsPerUnit : kWorldBakePixels);
+  const TextStyle style{f, size, spriteSheet, horizontalAlignment, verticalAlignment};
   const auto& quads = layout_.Layout(text, style, context.rectMin, context.rectMax, bakeSize);
   const bool tintIcons = spriteSheet && spriteSheet->tint;
   for (const TextQuad& quad : quads) {

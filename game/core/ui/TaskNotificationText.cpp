@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -286,7 +287,11 @@ engine::Routine TaskNotificationText::Slide(float x) {
 
 void TaskNotificationText::UpdateTextSize() {
   if (!_text || !_transform) return;
-  _transform->SetSize({_text->preferredWidth(), _transform->size().y});
+  if (roomWidth_ < 0.0f) roomWidth_ = _transform->size().x;
+  float width = _text->preferredWidth();
+  // A line that shrinks to fit stays in the room its content gives it (clear of a button).
+  if (_text->shrinkToFit) width = std::min(width, roomWidth_);
+  _transform->SetSize({width, _transform->size().y});
 }
 
 void TaskNotificationText::SetTextAlpha(float alpha) {

@@ -117,6 +117,7 @@ class TaskNotificationText : public engine::Component {
   int32_t _iconID = 0;
   float _minDisplayValue = 0.0f;
   bool missed_ = false;
+  float roomWidth_ = -1.0f;  // the line's width in its content, kept on first resize
   bool crossed_ = false;          // the cross-out (the done highlight) has been started or filled
   engine::TweenHandle _sequence;  // the statistic's fade-out; empty handle when none
 

@@ -201,6 +201,34 @@ TEST_F(LabelTest, AlignmentPlacesTheTextInItsRectangle) {
   }
 }
 
+TEST_F(LabelTest, ShrinkToFitKeepsALongLineInsideItsRectangle) {
+  // The label's rectangle is x 160..560; 400 units wide.
+  auto inkWidth = [&] {
+    float min = 1e9f, max = -1e9f;
+    for (const engine::Quad& quad : Drawn()) {
+      for (const auto& corner : quad.corners) {
+        min = std::min(min, corner.position.x);
+        max = std::max(max, corner.position.x);
+      }
+    }
+    return max - min;
+  };
+  engine::RichTextLabel& label = Label("43.05/200.00 m 43.05/200.00 m", 40.0f);
+  ASSERT_GT(label.preferredWidth(), 400.0f);
+  ASSERT_LT(label.preferredWidth(), 800.0f);
+  EXPECT_GT(inkWidth(), 400.0f);  // without it the text overflows
+  label.shrinkToFit = true;
+  // The advances fill the width; the ink may stand out of them by a few units.
+  EXPECT_LE(inkWidth(), 404.0f);
+  EXPECT_GT(inkWidth(), 380.0f);
+  EXPECT_EQ(label.fontSize, 40.0f);  // the content's size stays as it is
+
+  label.text = "1.10 s";  // a line that fits is drawn at its own size
+  EXPECT_EQ(label.FittedFontSize(400.0f), 40.0f);
+  label.text = std::string(60, 'W');  // never below half the size
+  EXPECT_EQ(label.FittedFontSize(400.0f), 20.0f);
+}
+
 TEST_F(LabelTest, WorldTextFacesItsObjectsForward) {
   engine::SceneObject& sign = engine.scene().Spawn("Sign");
   sign.transform().SetPosition({5, -40, 2});
