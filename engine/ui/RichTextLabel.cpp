@@ -129,8 +129,22 @@ bool WorldText::LocalBounds(glm::vec2& min, glm::vec2& max) {
   return true;
 }
 
+void WorldText::AdvanceFade(float realStep) {
+  constexpr float kFadeTime = 0.25f;
+  constexpr float kLongPause = 0.5f;
+  const float target = placedVisible_ ? 1.0f : 0.0f;
+  if (fade_ < 0.0f || realStep >= kLongPause) {
+    fade_ = target;
+  } else if (fade_ < target) {
+    fade_ = std::min(target, fade_ + realStep / kFadeTime);
+  } else {
+    fade_ = std::max(target, fade_ - realStep / kFadeTime);
+  }
+}
+
 void WorldText::Draw(DrawList& list) {
-  if (!placedVisible_) return;
+  if (fade_ <= 0.0f) return;
+  const float alpha = fade_ * fade_ * (3.0f - 2.0f * fade_);
   glm::vec2 min, max;
   if (!LocalBounds(min, max)) return;
   UiDrawContext context;
@@ -144,13 +158,14 @@ void WorldText::Draw(DrawList& list) {
   }
   context.list = &list;
   if (backingColor.a > 0.0f) {
-    const glm::vec4 plate(glm::vec3(backingColor), backingColor.a * color.a);
+    const glm::vec4 plate(glm::vec3(backingColor), backingColor.a * color.a * alpha);
     const glm::vec4 colors[4] = {plate, plate, plate, plate};
     EmitQuad(context, min, max, glm::vec2(0.0f), glm::vec2(1.0f), nullptr, colors);
   }
   const bool tintIcons = spriteSheet && spriteSheet->tint;
   for (const TextQuad& quad : LaidOut()) {
-    const glm::vec4 base = BaseColor(quad, color, tintIcons);
+    glm::vec4 base = BaseColor(quad, color, tintIcons);
+    base.a *= alpha;
     const glm::vec4 colors[4] = {base, base, base, base};
     EmitQuad(context, quad.min, quad.max, quad.uvMin, quad.uvMax, quad.image, colors);
   }

@@ -119,7 +119,7 @@ class RichTextLabel : public Graphic {
 //                    along its line, either way, to come whole into view at a side
 // Through the active camera the UI system shows only captions that are whole inside the
 // caption area (see WorldCaptionArea) and clear of the captions placed before them
-// (CaptionPlacement.h).
+// (CaptionPlacement.h); a caption fades in and out as it comes and goes.
 class WorldText : public Component {
   FALLLINE_COMPONENT(WorldText)
 
@@ -150,6 +150,10 @@ class WorldText : public Component {
     placedScale_ = scale;
     placedShift_ = shift;
   }
+  // Moves the caption's fade toward shown or hidden as placed, over a quarter of a second
+  // of real time; the first placement, or one after a long pause, shows it as it is.
+  void AdvanceFade(float realStep);
+  float fade() const { return fade_; }
   bool placedVisible() const { return placedVisible_; }
   float placedScale() const { return placedScale_; }
   float placedShift() const { return placedShift_; }
@@ -190,6 +194,7 @@ class WorldText : public Component {
   bool placedVisible_ = true;
   float placedScale_ = 1.0f;
   float placedShift_ = 0.0f;
+  float fade_ = -1.0f;  // 0 hidden .. 1 shown; below 0 before the first placement
 };
 
 // Marks a screen UI rectangle as the part of the screen where world captions may show

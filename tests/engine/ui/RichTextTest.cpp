@@ -252,6 +252,35 @@ TEST_F(LabelTest, WorldTextFacesItsObjectsForward) {
   EXPECT_LT(glm::distance(centre, glm::vec3(5, -40, 2)), 1.0f);  // centred on the object
 }
 
+TEST_F(LabelTest, AWorldTextFadesInAndOutAsItComesAndGoesButShowsAtOnceAtFirst) {
+  engine::SceneObject& sign = engine.scene().Spawn("Sign");
+  auto& caption = sign.AddComponent<engine::WorldText>();
+  caption.font = const_cast<engine::Font*>(&TestFont());
+  caption.text = "GO";
+  caption.color = {1, 1, 1, 0.8f};
+  engine.Tick(kFrame);  // the first placement: shown as it is
+  ASSERT_FALSE(ui().worldList().quads().empty());
+  EXPECT_FLOAT_EQ(ui().worldList().quads().back().corners[0].color.a, 0.8f);
+
+  caption.SetPlacement(false, 1.0f, 0.0f);
+  caption.AdvanceFade(0.125f);  // half way out
+  EXPECT_FLOAT_EQ(caption.fade(), 0.5f);
+  engine::DrawList list;
+  caption.Draw(list);
+  ASSERT_FALSE(list.quads().empty());
+  EXPECT_FLOAT_EQ(list.quads().back().corners[0].color.a, 0.4f);
+  caption.AdvanceFade(0.2f);  // gone
+  list.Clear();
+  caption.Draw(list);
+  EXPECT_TRUE(list.quads().empty());
+
+  caption.SetPlacement(true, 1.0f, 0.0f);
+  caption.AdvanceFade(0.05f);  // coming back
+  EXPECT_FLOAT_EQ(caption.fade(), 0.2f);
+  caption.AdvanceFade(1.0f);  // after a pause in drawing: as placed
+  EXPECT_EQ(caption.fade(), 1.0f);
+}
+
 }  // namespace
 }  // namespace ui_testing
 
