@@ -52,6 +52,8 @@ class TaskNotificationText : public engine::Component {
   void Hide(float x);
   void Show(float x);
   void UpdateTextSize();
+  // Narrows the words beside the value (when they shrink to fit) to end before the mark.
+  void FitLabel();
 
   // Read-only views of the state, for the screens and tests.
   float required() const { return _required; }
