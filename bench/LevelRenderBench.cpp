@@ -1,7 +1,8 @@
 // A whole level rendered offscreen at 720 x 1280, every frame, with the autopilot riding
 // it at a fixed 60 steps a second (the same ride at every scale): frame-time percentiles,
-// draw calls, shadows and the scene's pixels per frame, at a fixed render scale or the
-// dynamic default. Run with two cores:
+// draw calls, shadows and the scene's pixels per frame, and the heap allocations the main
+// thread makes per frame over frames 600-1200 (operator new: the engine, the game and the
+// driver's C++ parts), at a fixed render scale or the dynamic default. Run with two cores:
 //   taskset -c 0,1 env LP_NUM_THREADS=2 level_render_bench --level 1 --scale 1
 //   taskset -c 0,1 env LP_NUM_THREADS=2 level_render_bench --level 10      # dynamic scale
 
@@ -16,6 +17,7 @@
 
 #include <sys/resource.h>
 
+#include "bench/AllocationCounter.h"
 #include "engine/app/Presentation.h"
 #include "engine/app/RunReport.h"
 #include "engine/content/ContentLibrary.h"
@@ -28,6 +30,16 @@
 #include "game/GameProgram.h"
 
 namespace {
+
+// Allocations of the main thread only: the rasteriser's threads are the driver's business.
+thread_local bool mainThread = false;
+bool counting = false;
+uint64_t mainAllocations = 0;
+void CountMainThread() {
+  if (mainThread && counting) ++mainAllocations;
+}
+constexpr int kCountFrom = 600;
+constexpr int kCountTo = 1200;
 
 struct Settings {
   int level = 1;
@@ -131,7 +143,10 @@ int main(int argc, char** argv) {
   times.reserve(static_cast<size_t>(frames));
   double drawCalls = 0.0, triangles = 0.0, pixels = 0.0, shadows = 0.0, scales = 0.0;
   double processorStart = 0.0;
+  mainThread = true;
+  bench::SetAllocationHook(CountMainThread);
   for (int frame = 0; frame < frames; ++frame) {
+    counting = frame >= kCountFrom && frame < kCountTo;
     if (frame == kWarmUp) processorStart = ProcessorMs();
     const float frameScale = render.renderScale();
     const Clock::time_point start = Clock::now();
@@ -147,6 +162,7 @@ int main(int argc, char** argv) {
     shadows += stats.shadows;
     scales += frameScale;
   }
+  counting = false;
   if (!settings.screenshot.empty() && !render.SaveScreenshot(settings.screenshot)) return 1;
   if (times.empty()) return 1;
   const auto n = static_cast<double>(times.size());
@@ -155,9 +171,13 @@ int main(int argc, char** argv) {
   std::printf(
       "level %d, scale %s, %zu frames: frame ms median %.2f, p90 %.2f, p99 %.2f, max %.2f;"
       " processor ms per frame %.2f; per frame %.1f draw calls, %.0f triangles, %.0f scene pixels, "
-      "%.1f shadows, mean scale %.3f\n",
+      "%.1f shadows, mean scale %.3f; main-thread allocations per frame %d-%d: %s\n",
       settings.level, settings.scale > 0.0f ? std::to_string(settings.scale).c_str() : "dynamic",
       times.size(), Percentile(times, 0.5), Percentile(times, 0.9), Percentile(times, 0.99),
-      times.back(), processor, drawCalls / n, triangles / n, pixels / n, shadows / n, scales / n);
+      times.back(), processor, drawCalls / n, triangles / n, pixels / n, shadows / n, scales / n,
+      kCountFrom, kCountTo,
+      frames >= kCountTo
+          ? std::to_string(static_cast<double>(mainAllocations) / (kCountTo - kCountFrom)).c_str()
+          : "(a shorter run)");
   return 0;
 }

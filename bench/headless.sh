@@ -3,13 +3,16 @@
 # runs: the level checker's whole pack, every level with the autopilot (level_bench), peak
 # memory and the first frame, and the store's syncs while a level plays.
 # Usage: bench/headless.sh [runs]   (build first: cmake --build --preset release)
+# FALLLINE_CORES picks the two cores (default 0,1); FALLLINE_BUILD another build folder (a
+# build of another commit, to compare).
 set -euo pipefail
 runs=${1:-3}
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/release
+build=${FALLLINE_BUILD:-$root/build/release}
 game=$build/game/fallline
 out=$(mktemp -d /tmp/fallline-headless.XXXXXX)
-pin=(taskset -c 0,1)
+pin=(taskset -c "${FALLLINE_CORES:-0,1}" env LP_NUM_THREADS=2)
+first=(taskset -c "${FALLLINE_CORES:-0,1}")  # the first frame: the command alone, pinned
 
 # min / median / max of the numbers on standard input.
 spread() { sort -g | awk '{v[NR]=$1} END {printf "%s / %s / %s\n", v[1], v[int((NR+1)/2)], v[NR]}'; }
@@ -67,18 +70,22 @@ echo "first frame: launch to exit after one frame, menu, fresh store (wall s):"
 for _ in $(seq "$runs"); do
   rm -f "$out/f.db"* "$out/analytics-outbox.db"*
   start=$(now)
-  "${pin[@]}" "$game" --headless --frames 1 --save "$out/f.db" --report /dev/null
+  "${first[@]}" "$game" --headless --frames 1 --save "$out/f.db" --report /dev/null
   echo "$(now) - $start" | bc
 done | spread
 echo "first frame as above, the first start of this build and content (wall s):"
 for i in $(seq "$runs"); do
   rm -f "$out/f.db"* "$out/analytics-outbox.db"*
   start=$(now)
-  XDG_CACHE_HOME="$out/cache$i" "${pin[@]}" "$game" --headless --frames 1 --save "$out/f.db" \
+  XDG_CACHE_HOME="$out/cache$i" "${first[@]}" "$game" --headless --frames 1 --save "$out/f.db" \
     --report /dev/null
   echo "$(now) - $start" | bc
 done | spread
 
+rm -f "$out/f.db"* "$out/analytics-outbox.db"*
+strace -f -e trace=fsync,fdatasync -o "$out/strace.txt" "$game" --headless --frames 1 \
+  --save "$out/f.db" --report /dev/null
+echo "store syncs of that first frame: $(grep -c sync "$out/strace.txt")"
 echo "store syncs (fsync/fdatasync), level 1 from a fresh store:"
 for seconds in 1 30 60; do
   rm -f "$out/s.db"*
