@@ -37,6 +37,13 @@ bool DynamicMesh::SetData(std::span<const glm::vec3> vertices, std::span<const i
   return true;
 }
 
+void DynamicMesh::Reserve(size_t vertices, size_t triangleIndices) {
+  vertices_.reserve(vertices);
+  normals_.reserve(vertices);
+  uvs_.reserve(vertices);
+  triangles_.reserve(triangleIndices);
+}
+
 void DynamicMesh::SetVertices(std::span<const glm::vec3> vertices) {
   AssignGrowing(vertices_, vertices);
   boundsStale_ = true;

@@ -36,6 +36,9 @@ class DynamicMesh : public Component {
 
   // One array at a time, in any order; the mesh is checked when it is drawn and skipped
   // (with one log line) while the arrays disagree. SetVertices recomputes the bounds.
+  // Room for this many vertices (and normals and UVs) and triangle indices, so that a mesh
+  // that grows to them (a trail) does not allocate on the way.
+  void Reserve(size_t vertices, size_t triangleIndices);
   void SetVertices(std::span<const glm::vec3> vertices);
   void SetTriangles(std::span<const int32_t> triangles);
   void SetNormals(std::span<const glm::vec3> normals);

@@ -233,6 +233,8 @@ void Autopilot::RefreshLists() {
       }
     });
   }
+  // Room for every hazard within reach at once: the ride never grows the list.
+  hazards_.reserve(hazardObjects_.size());
 }
 
 GameManager* Autopilot::Game() const {

@@ -39,6 +39,7 @@ void TrailGenerator::OnCreate() {
   scratchVec2_.reserve(2 * pairs);
   triangles_.reserve(6 * pairs);
   scratchInt_.reserve(6 * pairs);
+  if (engine::DynamicMesh* mesh = meshFilter.get()) mesh->Reserve(2 * pairs, 6 * pairs);
   lastCenterPosition_ = transform().position();
 }
 
