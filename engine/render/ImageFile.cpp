@@ -32,7 +32,7 @@ bool LoadImageFileLazily(const std::filesystem::path& file, Image& out, std::str
   out.height = height;
   out.channels = 4;
   out.pixels.clear();
-  out.pendingPixels = [file](Image& image) {
+  out.remake = [file](Image& image) {
     Image decoded;
     if (!LoadImageFile(file, decoded) || decoded.width != image.width ||
         decoded.height != image.height)

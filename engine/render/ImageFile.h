@@ -12,8 +12,10 @@ namespace engine {
 bool LoadImageFile(const std::filesystem::path& file, Image& out, std::string* error = nullptr);
 
 // Reads only the size of an image file and leaves its pixels for their first use
-// (EnsurePixels). The file's header is checked now; should its pixels not decode later, the
-// image stays without pixels and draws as plain white.
+// (EnsurePixels, through Image::remake, which decodes the file again whenever the renderer
+// needs the whole image after letting its CPU copy go). The file's header is checked now;
+// should its pixels not decode later, the image stays without pixels and draws as plain
+// white.
 bool LoadImageFileLazily(const std::filesystem::path& file, Image& out,
                          std::string* error = nullptr);
 
