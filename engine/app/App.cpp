@@ -158,6 +158,7 @@ void RunFrames(Run& run, const ProgramOptions& options) {
     const bool last = frames >= stopFrame || (run.replay && run.replay->atEnd());
     if (!live && screenshot && last) engine.SetRendering(true);
     engine.Tick(frame);
+    if (frames == 1 && live) run.presentation->FirstFrameShown();
     // The player may not come back: what was written so far goes to the disk now.
     if (frame.focus == FocusChange::Lost && engine.store()) {
       if (Settings* settings = Settings::Of(engine)) settings->RememberWindow();
@@ -208,6 +209,7 @@ void RunInBrowser(std::unique_ptr<Run> owned, const ProgramOptions& options,
         if (run->script) run->script->ReadFrame(frame);
         PlayFromSource(*run->engine, frame);
         run->engine->Tick(frame);
+        if (frames == 0) run->presentation->FirstFrameShown();
         ++frames;
         const bool timeUp = stopSeconds && run->engine->time().unscaledTime() >= *stopSeconds;
         return frames < stopFrame && !timeUp;

@@ -38,7 +38,8 @@ Presentation::Presentation(Engine& engine, Platform& platform) : engine_(engine)
   engine.RequireSystem<TweenSystem>();
   UiSystem& ui = engine.RequireSystem<UiSystem>();
   AudioSettings audio;
-  if (!platform.soundDevice()) audio.output = AudioOutput::None;
+  soundLater_ = platform.soundDevice();
+  audio.output = AudioOutput::None;
   engine.AddSystem<AudioSystem>(engine, audio);
   RenderSystem& render = engine.RequireSystem<RenderSystem>();
   render.AddWorldList(&ui.worldList());
@@ -60,6 +61,12 @@ Presentation::Presentation(Engine& engine, Platform& platform) : engine_(engine)
 void Presentation::UseContent(const ContentLibrary& content) {
   if (UiSystem* ui = engine_.GetSystem<UiSystem>())
     ui->SetDefaultFont(content.Find<Font>(UiSystem::kDefaultFontAsset));
+}
+
+void Presentation::FirstFrameShown() {
+  if (!soundLater_) return;
+  soundLater_ = false;
+  if (AudioSystem* audio = engine_.GetSystem<AudioSystem>()) audio->OpenOutput({});
 }
 
 Presentation::~Presentation() {

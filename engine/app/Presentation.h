@@ -29,6 +29,10 @@ class Presentation {
   // Takes what the systems need from the loaded content: the UI's default font.
   void UseContent(const ContentLibrary& content);
 
+  // Once the first frame is on the screen: opens the sound device (a window shows sooner
+  // without waiting for it; the sounds of the first frame go on from where they are).
+  void FirstFrameShown();
+
   bool canRender() const { return canRender_; }
   const std::string& problem() const { return problem_; }
 
@@ -37,6 +41,7 @@ class Presentation {
 
  private:
   Engine& engine_;
+  bool soundLater_ = false;
   bool canRender_ = false;
   std::string problem_;
 };
