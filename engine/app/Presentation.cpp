@@ -12,6 +12,8 @@
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/RenderContext.h"
+#include "engine/render/ImageFile.h"
+#include "engine/render/Material.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/tween/TweenSystem.h"
@@ -39,6 +41,7 @@ Presentation::Presentation(Engine& engine, Platform& platform) : engine_(engine)
   UiSystem& ui = engine.RequireSystem<UiSystem>();
   AudioSettings audio;
   soundLater_ = platform.soundDevice();
+  live_ = platform.presents();
   audio.output = AudioOutput::None;
   engine.AddSystem<AudioSystem>(engine, audio);
   RenderSystem& render = engine.RequireSystem<RenderSystem>();
@@ -61,6 +64,10 @@ Presentation::Presentation(Engine& engine, Platform& platform) : engine_(engine)
 void Presentation::UseContent(const ContentLibrary& content) {
   if (UiSystem* ui = engine_.GetSystem<UiSystem>())
     ui->SetDefaultFont(content.Find<Font>(UiSystem::kDefaultFontAsset));
+  // A window draws its images soon: they decode on other threads meanwhile, off the way
+  // to the first frame (the GL context, the scene, the shader variants).
+  if (canRender_ && live_)
+    for (Texture* texture : content.All<Texture>()) DecodeAhead(texture->image);
 }
 
 void Presentation::FirstFrameShown() {

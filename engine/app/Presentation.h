@@ -26,7 +26,8 @@ class Presentation {
   Presentation(const Presentation&) = delete;
   Presentation& operator=(const Presentation&) = delete;
 
-  // Takes what the systems need from the loaded content: the UI's default font.
+  // Takes what the systems need from the loaded content: the UI's default font; a window's
+  // images start decoding.
   void UseContent(const ContentLibrary& content);
 
   // Once the first frame is on the screen: opens the sound device (a window shows sooner
@@ -42,6 +43,7 @@ class Presentation {
  private:
   Engine& engine_;
   bool soundLater_ = false;
+  bool live_ = false;  // a window: every frame is shown
   bool canRender_ = false;
   std::string problem_;
 };

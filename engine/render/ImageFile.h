@@ -19,6 +19,11 @@ bool LoadImageFile(const std::filesystem::path& file, Image& out, std::string* e
 bool LoadImageFileLazily(const std::filesystem::path& file, Image& out,
                          std::string* error = nullptr);
 
+// Starts decoding the pixels of an image from LoadImageFileLazily on another thread, for an
+// image that is sure to be drawn soon: its first EnsurePixels takes them from there (and
+// waits for them if need be). Does nothing for any other image.
+void DecodeAhead(Image& image);
+
 // Writes an RGBA8 image (rows from the top) as PNG.
 bool SavePng(const std::filesystem::path& file, const Image& image, std::string* error = nullptr);
 
