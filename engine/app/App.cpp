@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -263,6 +264,23 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
 
   engine.AddSystem<ReportSections>(engine);
   RunIdentity& identity = engine.AddSystem<RunIdentity>(engine);
+
+  Presentation::RegisterTypes(run.types);
+  for (const auto& addTypes : program.contentTypes) addTypes(run.types);
+  const fs::path contentRoot = options.content.empty() ? BundledContent(program) : options.content;
+  CheckedContentFile checked;
+#if !defined(__EMSCRIPTEN__)
+  // The content depends on nothing the window, the renderer or the modules make: with every
+  // type known now, it loads while they start.
+  std::future<std::unique_ptr<ContentLibrary>> loading;
+  if (!program.contentTypes.empty()) {
+    run.types.Seal();
+    loading = std::async(std::launch::async, [&contentRoot, &run, &checked] {
+      return ContentLibrary::Load(contentRoot, run.types, &checked);
+    });
+  }
+#endif
+
   run.platform = OpenPlatform(options, *run.store, err);
   if (options.renderScale) {
     DisplaySettings display = run.platform->display();
@@ -283,11 +301,8 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
   Settings& settings = engine.AddSystem<Settings>(engine, run.platform.get());
   if (options.renderScale) settings.HoldRenderScale();
   settings.Apply();
-  Presentation::RegisterTypes(run.types);
   for (const ModuleSetup& setup : program.modules) setup(engine, run.types);
 
-  const fs::path contentRoot = options.content.empty() ? BundledContent(program) : options.content;
-  CheckedContentFile checked;
 #if defined(__EMSCRIPTEN__)
   // The page shows its first frame before the content's build check, which then runs
   // before the second (RunInBrowser), with no memory of checks: the page keeps no cache.
@@ -298,7 +313,8 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
     run.content = ContentLibrary::Load(contentRoot, run.types, &checked);
   }
 #else
-  run.content = ContentLibrary::Load(contentRoot, run.types, &checked);
+  run.content = loading.valid() ? loading.get()
+                                : ContentLibrary::Load(contentRoot, run.types, &checked);
 #endif
   engine.SetSceneSource(run.content.get());
   run.presentation->UseContent(*run.content);
