@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -286,7 +287,25 @@ engine::Routine TaskNotificationText::Slide(float x) {
 
 void TaskNotificationText::UpdateTextSize() {
   if (!_text || !_transform) return;
-  _transform->SetSize({_text->preferredWidth(), _transform->size().y});
+  if (roomWidth_ < 0.0f) roomWidth_ = _transform->size().x;
+  float width = _text->preferredWidth();
+  // A line that shrinks to fit stays in the room its content gives it (clear of a button).
+  if (_text->shrinkToFit) width = std::min(width, roomWidth_);
+  _transform->SetSize({width, _transform->size().y});
+  FitLabel();
+}
+
+void TaskNotificationText::FitLabel() {
+  // The words beside the value stop short of the mark, however far the value reaches.
+  constexpr float kGap = 8.0f;
+  if (!_label || !_mark || !_label->shrinkToFit) return;
+  auto* words = _label->object().GetComponent<engine::RectTransform>();
+  auto* mark = _mark->object().GetComponent<engine::RectTransform>();
+  if (!words || !mark) return;
+  const float wordsLeft = words->localX() - words->pivot.x * words->size().x;
+  const float markLeft = mark->localX() - mark->pivot.x * mark->size().x;
+  words->SetSize({std::max(markLeft - kGap - wordsLeft, 0.0f), words->size().y});
+  words->SetLocalX(wordsLeft + words->pivot.x * words->size().x);
 }
 
 void TaskNotificationText::SetTextAlpha(float alpha) {
