@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/anim/AnimTypes.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/AudioTypes.h"
@@ -71,6 +75,12 @@ void Presentation::UseContent(const ContentLibrary& content) {
 }
 
 void Presentation::FirstFrameShown() {
+#if defined(__GLIBC__)
+  // What loading the content, compiling the shaders and drawing the first frame freed goes
+  // back to the system, not only to the allocator's free lists (the content loaded on a
+  // thread of its own, whose arena the main thread does not reuse).
+  malloc_trim(0);
+#endif
   if (!soundLater_) return;
   soundLater_ = false;
   if (AudioSystem* audio = engine_.GetSystem<AudioSystem>()) audio->OpenOutput({});

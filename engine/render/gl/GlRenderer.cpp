@@ -132,7 +132,14 @@ bool GlRenderer::BuildPrograms(std::string& error) {
   sky_.id = BuildProgram(api_, "sky", "", kSkyVertexShader, kSkyFragmentShader, error);
   if (!sky_.id) return false;
   SharedLocations(sky_.id, sky_.shared);
+  glUseProgram(0);
+  // The stretch waits for the first frame drawn at a lower scale (EnsureTargets): a run
+  // that never leaves full scale never compiles it.
+  return true;
+}
 
+bool GlRenderer::BuildStretch(std::string& error) {
+  if (stretch_.id) return true;
   stretch_.id = BuildProgram(api_, "stretch", "", kStretchVertexShader, kStretchFragmentShader,
                              error);
   if (!stretch_.id) return false;
@@ -479,6 +486,7 @@ void GlRenderer::EvictTextures() {
 }
 
 bool GlRenderer::EnsureTargets(glm::ivec2 size, int samples) {
+  if (std::string error; !BuildStretch(error)) return false;
   GLint maxSamples = 1;
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
   samples = std::clamp(samples, 1, std::max(maxSamples, 1));
