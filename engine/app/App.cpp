@@ -28,6 +28,10 @@
 
 #include <cstdint>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #if defined(__EMSCRIPTEN__)
 #include <emscripten/emscripten.h>
 
@@ -229,6 +233,11 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
   if (options.autopilot && !program.autopilot)
     throw UsageError("--autopilot: this program has no built-in player");
 
+#if defined(__GLIBC__)
+  // One heap for every thread: the content loader's and the GL driver's threads would each
+  // keep an arena of their own, with its free memory held apart from the others'.
+  mallopt(M_ARENA_MAX, 1);
+#endif
   auto owned = std::make_unique<Run>();
   Run& run = *owned;
   if (!options.input.empty()) run.script = ScriptedInput::Load(options.input);
