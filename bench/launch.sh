@@ -4,10 +4,12 @@
 #   launch: exec to the first buffer swap (the empty window, and the game at its menu);
 #   peak resident memory (/usr/bin/time -v): the empty window, the menu, levels 1 and 10.
 # Build first: cmake --preset release && cmake --build --preset release
-# Usage: [CORES=0,1] [GAME=...] [SECONDS=20] bench/launch.sh [runs]   (default 5 runs)
+# The screen is 720 x 1280, so the game's window and the empty one have the same size.
+# Usage: [CORES=0,1] [GAMES="build1 build2"] [SECONDS_OF_RIDE=20] bench/launch.sh [runs]
+#   (default 5 runs of each launch, 3 of each level; several builds run alternately)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-game=${GAME:-build/release/game/fallline}
+read -r -a games <<<"${GAMES:-build/release/game/fallline}"
 cores=${CORES:-0,1}
 seconds=${SECONDS_OF_RIDE:-20}
 runs=${1:-5}
@@ -68,7 +70,7 @@ cc -O2 -o "$out/empty_window" bench/empty_window.c $(pkg-config --cflags --libs 
 run() {
   local label=$1
   shift
-  xvfb-run -a -s "-screen 0 1920x1920x24" taskset -c "$cores" env LP_NUM_THREADS=2 \
+  xvfb-run -a -s "-screen 0 720x1280x24" taskset -c "$cores" env LP_NUM_THREADS=2 \
     SWAP_TIMES="$out/$label.swaps" LD_PRELOAD="$out/swaptimes.so" \
     /usr/bin/time -v -o "$out/$label.time" \
     sh -c 'date +%s.%N >"$0"; exec "$@"' "$out/$label.start" "$@" \
@@ -92,16 +94,23 @@ PY
 # Alternating, so a change of load hits every program alike.
 for i in $(seq "$runs"); do
   run "empty$i" "$out/empty_window"
-  run "menu$i" "$game" --frames 30 --save "$out/menu$i.db"
+  for g in "${!games[@]}"; do
+    run "menu$g-$i" "${games[$g]}" --frames 30 --save "$out/menu$g-$i.db"
+  done
 done
 for level in 1 10; do
   for i in $(seq 3); do
-    run "level$level-$i" "$game" --scene "Test Level" --autopilot --seconds "$seconds" \
-      --store "currentlevel=$((level - 1))" --save "$out/level$level-$i.db"
+    for g in "${!games[@]}"; do
+      run "level$level-$g-$i" "${games[$g]}" --scene "Test Level" --autopilot \
+        --seconds "$seconds" --store "currentlevel=$((level - 1))" --save "$out/l$level-$g-$i.db"
+    done
   done
 done
 summary "empty window" $(for i in $(seq "$runs"); do echo "empty$i"; done)
-summary "menu" $(for i in $(seq "$runs"); do echo "menu$i"; done)
-for level in 1 10; do
-  summary "level $level, $seconds s" $(for i in $(seq 3); do echo "level$level-$i"; done)
+for g in "${!games[@]}"; do
+  echo "${games[$g]}:"
+  summary "  menu" $(for i in $(seq "$runs"); do echo "menu$g-$i"; done)
+  for level in 1 10; do
+    summary "  level $level, $seconds s" $(for i in $(seq 3); do echo "level$level-$g-$i"; done)
+  done
 done
