@@ -118,13 +118,14 @@ void TaskNotificationText::ShowLabel(const std::string& wording) {
     _label->text.clear();
     return;
   }
-  // Counts read as whole numbers, measures with one decimal ("2.0 s in the air").
+  // Counts read as whole numbers, measures with one decimal ("2.0 s in the air"), or two
+  // where the second counts: a goal of 25.04 m never reads as the easier 25.0.
   const bool counted = notificationType_ == Type::CollectCheckpoints ||
                        notificationType_ == Type::JumpCount ||
                        notificationType_ == Type::FinishTime;
-  const std::string amount = counted
-                                 ? fmt::format("{}", static_cast<int32_t>(std::floor(_required)))
-                                 : fmt::format("{:.1f}", _required);
+  std::string amount = counted ? fmt::format("{}", static_cast<int32_t>(std::floor(_required)))
+                               : fmt::format("{:.2f}", _required);
+  if (!counted && amount.back() == '0') amount.pop_back();
   try {
     _label->text = fmt::format(fmt::runtime(wording), amount);
   } catch (const fmt::format_error&) {

@@ -151,6 +151,11 @@ TEST_F(TaskNotificationTextTest, GoalRowsSayTheGoalInWordsAndMarkItDoneOrMissed)
   line->MarkMissed();
   EXPECT_EQ(mark.text, tick);
 
+  line->Setup(Type::AirTime, 2.04f, false, false, false);  // a second decimal that counts
+  EXPECT_EQ(words.text, "2.04 s in the air");
+  line->Setup(Type::AirTime, 999.99f, false, false, false);
+  EXPECT_EQ(words.text, "999.99 s in the air");
+
   line->Setup(Type::JumpCount, 3, false, false, false);
   EXPECT_EQ(words.text, "{0} jumps {1}");
   line->Setup(Type::AirTime, 0, false, false, false);  // statistic lines have no wording
