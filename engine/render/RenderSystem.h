@@ -175,9 +175,6 @@ class RenderSystem : public System {
   std::vector<std::unique_ptr<Batch>> batches_;
   std::unordered_map<uint64_t, size_t> batchByKey_;  // index into batches_
   uint64_t lastStillId_ = 0;
-  // Segments round the round shapes at each level of detail of merged meshes.
-  static constexpr int kDetailLevels = 4;
-  static constexpr int kDetailSegments[kDetailLevels] = {kPrimitiveSegments, 20, 12, 8};
   MeshData primitiveData_[kDetailLevels][kPrimitiveTypeCount];  // the shapes, for merging
   // Scratch for building merged meshes, kept between builds.
   std::vector<detail::MergedVertex> mergedVertices_;

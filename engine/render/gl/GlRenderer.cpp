@@ -162,10 +162,12 @@ bool GlRenderer::Init(GraphicsApi api, std::string& error) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-  for (int i = 0; i < kPrimitiveTypeCount; ++i) {
-    const MeshData data = BuildPrimitive(static_cast<PrimitiveType>(i));
-    StageMesh(data.positions, data.normals, data.uvs, data.triangles);
-    UploadMesh(primitives_[i], stagedVertices_, stagedIndices_, false);
+  for (int level = 0; level < kDetailLevels; ++level) {
+    for (int i = 0; i < kPrimitiveTypeCount; ++i) {
+      const MeshData data = BuildPrimitive(static_cast<PrimitiveType>(i), kDetailSegments[level]);
+      StageMesh(data.positions, data.normals, data.uvs, data.triangles);
+      UploadMesh(primitives_[level][i], stagedVertices_, stagedIndices_, false);
+    }
   }
 
   glGenVertexArrays(1, &quadVao_);
@@ -188,7 +190,8 @@ void GlRenderer::Release() {
     if (*program) glDeleteProgram(*program);
     *program = 0;
   }
-  for (GpuMesh& gpu : primitives_) ReleaseMesh(gpu);
+  for (auto& level : primitives_)
+    for (GpuMesh& gpu : level) ReleaseMesh(gpu);
   for (auto& [mesh, entry] : assetMeshes_) ReleaseMesh(entry.gpu);
   assetMeshes_.clear();
   for (auto& [mesh, entry] : dynamicMeshes_) ReleaseMesh(entry.gpu);
@@ -291,7 +294,7 @@ void GlRenderer::UploadMesh(GpuMesh& gpu, const std::vector<GpuVertex>& vertices
 const GpuMesh* GlRenderer::Resolve(const MeshDraw& draw, Log& log) {
   switch (draw.source) {
     case MeshSource::Primitive:
-      return &primitives_[draw.primitive];
+      return &primitives_[std::clamp(draw.detail, 0, kDetailLevels - 1)][draw.primitive];
     case MeshSource::Asset: {
       const Mesh& mesh = *draw.asset;
       AssetMesh& entry = assetMeshes_[&mesh];
