@@ -34,10 +34,10 @@ class GlRenderer;
 // draw lists. Without a context (headless runs) it keeps track of what to draw and draws
 // nothing; the components and the camera projection work all the same.
 //
-// Each frame: opaque meshes (near to far; what the fog hides entirely is left out; those
-// that have stood still a while are merged with their neighbours into one mesh per cell
-// of space, built again only when the cell's still meshes change), the
-// sky behind them, the soft blob shadows of the casters nearest the camera (a decal on the
+// Each frame: the sky over the whole picture, opaque meshes over it (near to far; what the
+// fog hides entirely is left out; those that have stood still a while are merged with
+// their neighbours into one mesh per cell of space, built again only when the cell's still
+// meshes change; round shapes small on the screen with fewer segments), the soft blob shadows of the casters nearest the camera (a decal on the
 // surface below each), then alpha-blended transparent meshes (far to near), lines,
 // particles and world lists with depth testing, and last the screen lists in pixels
 // (origin bottom-left, no depth). The scene may be drawn at a reduced scale and stretched

@@ -683,7 +683,7 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
   // Only the part of the buffers this frame uses is cleared.
   glEnable(GL_SCISSOR_TEST);
   glScissor(sceneOrigin.x, sceneOrigin.y, scene.x, scene.y);
-  // The sky covers every pixel the scene leaves, so then only depth needs clearing.
+  // The sky covers every pixel, so then only depth needs clearing.
   const bool sky = frame.hasCamera && frame.sky;
   glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.0f);
   glClear(sky ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -693,23 +693,22 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
   UploadQuads(frame);
 
   if (frame.hasCamera) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    SetMeshFrame(frame);
-    DrawMeshes(frame.opaque, log, stats);
-
     if (sky) {
-      // Behind everything drawn so far: only pixels still at the far plane take the sky.
-      glDepthFunc(GL_LEQUAL);
-      glDepthMask(GL_FALSE);
+      // First, over every pixel, with no depth test or write: everything drawn after it is
+      // in front. A software rasteriser fills a whole tile that one opaque triangle covers
+      // without a depth test far faster than it tests every pixel against depth, as a sky
+      // drawn last would.
+      glDisable(GL_DEPTH_TEST);
       SetShared(sky_.id, sky_.shared, frame, false);
       glBindVertexArray(emptyVao_);
       glDrawArrays(GL_TRIANGLES, 0, 3);
       glBindVertexArray(0);
       ++stats.drawCalls;
-      glDepthFunc(GL_LESS);
-      glDepthMask(GL_TRUE);
     }
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    SetMeshFrame(frame);
+    DrawMeshes(frame.opaque, log, stats);
 
     DrawShadows(frame, stats);
     glEnable(GL_BLEND);
