@@ -129,10 +129,15 @@ std::unique_ptr<Platform> OpenPlatform(const ProgramOptions& options, const Stor
 }
 
 // A frame the game asked to play from a recording (Engine::SetFrameSource) in place of
-// this one; the player may still close the program.
+// this one; the player may still close the program, and a press of theirs is noted.
 void PlayFromSource(Engine& engine, FrameInput& frame) {
   FrameReader* source = engine.frameSource();
   if (!source || source->atEnd()) return;
+  for (const InputEvent& event : frame.events) {
+    if (event.type == InputType::PointerDown || event.type == InputType::KeyDown ||
+        event.type == InputType::ButtonDown)
+      engine.NotePressDuringSource();
+  }
   const bool quit = frame.quit;
   source->ReadFrame(frame);
   frame.quit = frame.quit || quit;

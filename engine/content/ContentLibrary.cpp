@@ -695,6 +695,15 @@ struct ContentLibrary::Impl {
 
   // ---- loading the library ----------------------------------------------------------------
 
+  // A scene name becomes a path below scenes/: it may name a subfolder, never leave it.
+  static bool IsSceneName(const std::string& name) {
+    if (name.empty() || name.front() == '/') return false;
+    for (const auto& part : std::filesystem::path(name)) {
+      if (part == ".." || part == "." || part.empty()) return false;
+    }
+    return true;
+  }
+
   void Load() {
     if (!std::filesystem::is_directory(root))
       throw ContentError(fmt::format("{}: no such content folder", root.string()));
@@ -783,6 +792,9 @@ struct ContentLibrary::Impl {
       if (!nameValue.is_string())
         Fail(DisplayName(scenesFile), fmt::format("/scenes/{}", i), "expected a scene name");
       const std::string name = nameValue.get<std::string>();
+      if (!IsSceneName(name))
+        Fail(DisplayName(scenesFile), fmt::format("/scenes/{}", i),
+             fmt::format("\"{}\" is not a scene name: a scene's file lies inside scenes/", name));
       const std::string relative = "scenes/" + name + ".json";
       if (!std::filesystem::exists(root / relative))
         Fail(DisplayName(scenesFile), fmt::format("/scenes/{}", i),

@@ -120,8 +120,16 @@ class Engine {
   // Frames from now on are played from `source` in place of the ones the platform makes
   // (only a quit request still comes through), until it is set to null: the program's
   // frame loop asks for it before each frame. The source must outlive its use.
-  void SetFrameSource(FrameReader* source) { frameSource_ = source; }
+  void SetFrameSource(FrameReader* source) {
+    frameSource_ = source;
+    pressedDuringSource_ = false;
+  }
   FrameReader* frameSource() const { return frameSource_; }
+  // The frame loop notes a press of the player's own (a pointer, key or gamepad button
+  // going down) that a source's frame took the place of, so that the game can stop
+  // playing the source on it. Cleared when the source is set.
+  void NotePressDuringSource() { pressedDuringSource_ = true; }
+  bool pressedDuringSource() const { return pressedDuringSource_; }
 
   // Sets the clocks to where a recording began (its unscaled and scaled time, the physics
   // time not stepped yet and the time scale), so that a replay steps as the run did.
@@ -182,6 +190,7 @@ class Engine {
   std::vector<InputEvent> devicePointers_;  // reused
   std::vector<FrameSink*> recorders_;
   FrameReader* frameSource_ = nullptr;
+  bool pressedDuringSource_ = false;
   FrameInput recorded_;  // the frame as written to the recorder; reused
   std::optional<std::string> pendingScene_;
   std::vector<std::string> scenesLoaded_;

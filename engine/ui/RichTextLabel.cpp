@@ -61,6 +61,13 @@ float RichTextLabel::preferredHeight() const {
   return f->LineHeight(fontSize) * static_cast<float>(lines);
 }
 
+float RichTextLabel::FittedFontSize(float rectWidth) const {
+  if (!shrinkToFit) return fontSize;
+  const float width = preferredWidth();
+  if (width <= rectWidth || width <= 0.0f) return fontSize;
+  return std::max(fontSize * std::max(rectWidth, 0.0f) / width, fontSize * 0.5f);
+}
+
 void RichTextLabel::OnEnable() {
   ui_ = &engine().RequireSystem<UiSystem>();
 }
@@ -68,9 +75,10 @@ void RichTextLabel::OnEnable() {
 void RichTextLabel::Draw(const UiDrawContext& context) {
   const Font* f = resolvedFont();
   if (!f) return;
+  const float size = FittedFontSize(context.rectMax.x - context.rectMin.x);
   const int bakeSize = Font::BakeSizeFor(
-      context.pixelsPerUnit > 0.0f ? fontSize * context.pixelsPerUnit : kWorldBakePixels);
-  const TextStyle style{f, fontSize, spriteSheet, horizontalAlignment, verticalAlignment};
+      context.pixelsPerUnit > 0.0f ? size * context.pixelsPerUnit : kWorldBakePixels);
+  const TextStyle style{f, size, spriteSheet, horizontalAlignment, verticalAlignment};
   const auto& quads = layout_.Layout(text, style, context.rectMin, context.rectMax, bakeSize);
   const bool tintIcons = spriteSheet && spriteSheet->tint;
   for (const TextQuad& quad : quads) {
@@ -121,8 +129,22 @@ bool WorldText::LocalBounds(glm::vec2& min, glm::vec2& max) {
   return true;
 }
 
+void WorldText::AdvanceFade(float realStep) {
+  constexpr float kFadeTime = 0.25f;
+  constexpr float kLongPause = 0.5f;
+  const float target = placedVisible_ ? 1.0f : 0.0f;
+  if (fade_ < 0.0f || realStep >= kLongPause) {
+    fade_ = target;
+  } else if (fade_ < target) {
+    fade_ = std::min(target, fade_ + realStep / kFadeTime);
+  } else {
+    fade_ = std::max(target, fade_ - realStep / kFadeTime);
+  }
+}
+
 void WorldText::Draw(DrawList& list) {
-  if (!placedVisible_) return;
+  if (fade_ <= 0.0f) return;
+  const float alpha = fade_ * fade_ * (3.0f - 2.0f * fade_);
   glm::vec2 min, max;
   if (!LocalBounds(min, max)) return;
   UiDrawContext context;
@@ -136,13 +158,14 @@ void WorldText::Draw(DrawList& list) {
   }
   context.list = &list;
   if (backingColor.a > 0.0f) {
-    const glm::vec4 plate(glm::vec3(backingColor), backingColor.a * color.a);
+    const glm::vec4 plate(glm::vec3(backingColor), backingColor.a * color.a * alpha);
     const glm::vec4 colors[4] = {plate, plate, plate, plate};
     EmitQuad(context, min, max, glm::vec2(0.0f), glm::vec2(1.0f), nullptr, colors);
   }
   const bool tintIcons = spriteSheet && spriteSheet->tint;
   for (const TextQuad& quad : LaidOut()) {
-    const glm::vec4 base = BaseColor(quad, color, tintIcons);
+    glm::vec4 base = BaseColor(quad, color, tintIcons);
+    base.a *= alpha;
     const glm::vec4 colors[4] = {base, base, base, base};
     EmitQuad(context, quad.min, quad.max, quad.uvMin, quad.uvMax, quad.image, colors);
   }

@@ -40,9 +40,12 @@ struct ColorGradient {
 //   verticalAlignment    [Middle]  Top, Middle, Bottom
 //   enableGradient       [false]
 //   gradient             {topLeft, topRight, bottomLeft, bottomRight}, all [1, 1, 1, 1]
+//   shrinkToFit          [false]  a line wider than the rectangle is drawn smaller, down to
+//                        half the font size, so that it stays inside (beside a button)
 // Text inside a colour tag takes the tag's colour (its alpha times the label's); icons take
 // the current colour when the sheet tints, else only its alpha. The gradient and the
-// panels' alpha multiply everything. Text that does not fit overflows the rectangle.
+// panels' alpha multiply everything. Text that does not fit (at half size, with
+// shrinkToFit) overflows the rectangle.
 class RichTextLabel : public Graphic {
   FALLLINE_COMPONENT(RichTextLabel)
 
@@ -57,6 +60,7 @@ class RichTextLabel : public Graphic {
   VerticalAlignment verticalAlignment = VerticalAlignment::Middle;
   bool enableGradient = false;
   ColorGradient gradient;
+  bool shrinkToFit = false;
 
   void SetText(std::string value) { text = std::move(value); }
   void SetFontSize(float size) { fontSize = size; }
@@ -67,6 +71,9 @@ class RichTextLabel : public Graphic {
   float preferredWidth() const;
   // The height of the current text's lines, in UI units.
   float preferredHeight() const;
+
+  // The font size the text is drawn at in a rectangle this wide.
+  float FittedFontSize(float rectWidth) const;
 
   void Draw(const UiDrawContext& context) override;
   void OnEnable() override;
@@ -82,6 +89,7 @@ class RichTextLabel : public Graphic {
         .Field("verticalAlignment", &RichTextLabel::verticalAlignment)
         .Field("enableGradient", &RichTextLabel::enableGradient)
         .Field("gradient", &RichTextLabel::gradient)
+        .Field("shrinkToFit", &RichTextLabel::shrinkToFit)
         .Operation("SetText", &RichTextLabel::SetText)
         .Operation("SetFontSize", &RichTextLabel::SetFontSize);
   }
@@ -111,7 +119,7 @@ class RichTextLabel : public Graphic {
 //                    along its line, either way, to come whole into view at a side
 // Through the active camera the UI system shows only captions that are whole inside the
 // caption area (see WorldCaptionArea) and clear of the captions placed before them
-// (CaptionPlacement.h).
+// (CaptionPlacement.h); a caption fades in and out as it comes and goes.
 class WorldText : public Component {
   FALLLINE_COMPONENT(WorldText)
 
@@ -142,6 +150,10 @@ class WorldText : public Component {
     placedScale_ = scale;
     placedShift_ = shift;
   }
+  // Moves the caption's fade toward shown or hidden as placed, over a quarter of a second
+  // of real time; the first placement, or one after a long pause, shows it as it is.
+  void AdvanceFade(float realStep);
+  float fade() const { return fade_; }
   bool placedVisible() const { return placedVisible_; }
   float placedScale() const { return placedScale_; }
   float placedShift() const { return placedShift_; }
@@ -182,6 +194,7 @@ class WorldText : public Component {
   bool placedVisible_ = true;
   float placedScale_ = 1.0f;
   float placedShift_ = 0.0f;
+  float fade_ = -1.0f;  // 0 hidden .. 1 shown; below 0 before the first placement
 };
 
 // Marks a screen UI rectangle as the part of the screen where world captions may show

@@ -443,9 +443,15 @@ void UiSystem::PlaceWorldTexts() {
     text.SetPlacement(false, box.scale, shift);
   }
   if (camera) PlaceCaptions(captionBoxes_, captionAreaMin_, captionAreaMax_);
-  for (size_t i = 0; i < worldTexts_.size(); ++i)
+  // Captions fade by the real time between the frames that place them (only drawn frames).
+  const double now = engine_.time().unscaledTime();
+  const float step = placedAt_ < 0.0 ? 1.0f : static_cast<float>(now - placedAt_);
+  placedAt_ = now;
+  for (size_t i = 0; i < worldTexts_.size(); ++i) {
     worldTexts_[i]->SetPlacement(captionBoxes_[i].visible, worldTexts_[i]->placedScale(),
                                  worldTexts_[i]->placedShift());
+    worldTexts_[i]->AdvanceFade(step);
+  }
 }
 
 void UiSystem::OnSceneUnloading(Scene& /*scene*/) {

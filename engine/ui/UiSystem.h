@@ -143,6 +143,7 @@ class UiSystem : public System {
   std::vector<ScrollView*> scrollViews_;
   std::vector<WorldText*> worldTexts_;
   std::vector<CaptionBox> captionBoxes_;
+  double placedAt_ = -1.0;  // the unscaled time captions were last placed; -1 never
   glm::vec2 captionAreaMin_{0.0f};
   glm::vec2 captionAreaMax_{0.0f};
   std::vector<Element> elements_;

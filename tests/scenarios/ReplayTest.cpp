@@ -201,30 +201,43 @@ TEST_F(ReplayTest, WatchOnTheFinishScreenPlaysTheBestRunAndLeavesTheProgressAsIt
       {"t": 2, "type": "down", "id": 0, "x": 360, "y": 600},
       {"t": 2.1, "type": "up", "id": 0},
       {"t": 36, "type": "click", "target": "UI/Finish Screen/Buttons/Watch"}]})";
-  auto ride = [&](const char* seconds) {
+  auto ride = [&](const char* seconds, const fs::path& input) {
     fs::remove(dir / "p.db");
-    const Result result = Run({"--scene", "Test Level", "--input", script.string(), "--seconds",
+    const Result result = Run({"--scene", "Test Level", "--input", input.string(), "--seconds",
                                seconds, "--save", (dir / "p.db").string(), "--report", "-"});
     EXPECT_EQ(result.status, 0) << result.err;
     return nlohmann::json::parse(result.out);
   };
-  const nlohmann::json finished = ride("35.9");
+  const nlohmann::json finished = ride("35.9", script);
   ASSERT_EQ(finished["game"]["state"], "Finished");
 
   // The recorded scene again, from its start, on the store it began with: the race runs
-  // by itself, nothing the player does reaches it, nothing goes to the analytics.
-  const nlohmann::json watching = ride("50");
+  // by itself, nothing goes to the analytics.
+  const nlohmann::json watching = ride("50", script);
   EXPECT_EQ(watching["scenesLoaded"], nlohmann::json({"Test Level", "Test Level"}));
   EXPECT_EQ(watching["game"]["state"], "Normal");
   EXPECT_EQ(watching["store"], nlohmann::json::object());
   EXPECT_EQ(watching["analytics"], finished["analytics"]);
 
   // Once it is over the level loads again, live, with the player's progress as it was.
-  const nlohmann::json after = ride("70");
+  const nlohmann::json after = ride("70", script);
   EXPECT_EQ(after["scenesLoaded"].size(), 3u);
   EXPECT_EQ(after["game"]["state"], "None");
   EXPECT_EQ(after["store"], finished["store"]);
   EXPECT_EQ(after["analytics"], finished["analytics"]);
+
+  // A tap while it plays stops it there: the level is live again at once.
+  const fs::path tapped = dir / "watch-tap.json";
+  std::ofstream(tapped) << R"({"events": [
+      {"t": 2, "type": "down", "id": 0, "x": 360, "y": 600},
+      {"t": 2.1, "type": "up", "id": 0},
+      {"t": 36, "type": "click", "target": "UI/Finish Screen/Buttons/Watch"},
+      {"t": 40, "type": "down", "id": 0, "x": 360, "y": 600},
+      {"t": 40.1, "type": "up", "id": 0}]})";
+  const nlohmann::json stopped = ride("41", tapped);
+  EXPECT_EQ(stopped["scenesLoaded"].size(), 3u);
+  EXPECT_EQ(stopped["game"]["state"], "None");
+  EXPECT_EQ(stopped["store"], finished["store"]);
 }
 
 }  // namespace

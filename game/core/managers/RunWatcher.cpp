@@ -70,7 +70,8 @@ void RunWatcher::OnSceneUnloading(engine::Scene& /*scene*/) {
 }
 
 void RunWatcher::AdvanceTimers(float /*scaledStep*/, float /*unscaledStep*/) {
-  if (!watching_ || ending_ || !frames_->atEnd()) return;
+  // Over when the recording is, or as soon as the player presses anything.
+  if (!watching_ || ending_ || !(frames_->atEnd() || engine_.pressedDuringSource())) return;
   ending_ = true;
   engine_.LoadScene(returnScene_);
 }

@@ -18,8 +18,9 @@ namespace Kestrel::Core::Managers {
 // Plays a level's best run back through the real game, with the camera the player had:
 // the recorded scene is loaded again as it began, on a store of its own seeded with what
 // the store held then, and its recorded frames take the place of the live ones. The
-// player's progress and the analytics see nothing of it. When the recording is over, the
-// scene that asked for it loads again, live, on the player's own store.
+// player's progress and the analytics see nothing of it. When the recording is over, or
+// the player taps (or presses a key or button), the scene that asked for it loads again,
+// live, on the player's own store.
 // Added by the game module before the run recorder, so a watched scene is recorded with
 // the store it is played on.
 class RunWatcher : public engine::System {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -117,13 +118,14 @@ void TaskNotificationText::ShowLabel(const std::string& wording) {
     _label->text.clear();
     return;
   }
-  // Counts read as whole numbers, measures with one decimal ("2.0 s in the air").
+  // Counts read as whole numbers, measures with one decimal ("2.0 s in the air"), or two
+  // where the second counts: a goal of 25.04 m never reads as the easier 25.0.
   const bool counted = notificationType_ == Type::CollectCheckpoints ||
                        notificationType_ == Type::JumpCount ||
                        notificationType_ == Type::FinishTime;
-  const std::string amount = counted
-                                 ? fmt::format("{}", static_cast<int32_t>(std::floor(_required)))
-                                 : fmt::format("{:.1f}", _required);
+  std::string amount = counted ? fmt::format("{}", static_cast<int32_t>(std::floor(_required)))
+                               : fmt::format("{:.2f}", _required);
+  if (!counted && amount.back() == '0') amount.pop_back();
   try {
     _label->text = fmt::format(fmt::runtime(wording), amount);
   } catch (const fmt::format_error&) {
@@ -286,7 +288,25 @@ engine::Routine TaskNotificationText::Slide(float x) {
 
 void TaskNotificationText::UpdateTextSize() {
   if (!_text || !_transform) return;
-  _transform->SetSize({_text->preferredWidth(), _transform->size().y});
+  if (roomWidth_ < 0.0f) roomWidth_ = _transform->size().x;
+  float width = _text->preferredWidth();
+  // A line that shrinks to fit stays in the room its content gives it (clear of a button).
+  if (_text->shrinkToFit) width = std::min(width, roomWidth_);
+  _transform->SetSize({width, _transform->size().y});
+  FitLabel();
+}
+
+void TaskNotificationText::FitLabel() {
+  // The words beside the value stop short of the mark, however far the value reaches.
+  constexpr float kGap = 8.0f;
+  if (!_label || !_mark || !_label->shrinkToFit) return;
+  auto* words = _label->object().GetComponent<engine::RectTransform>();
+  auto* mark = _mark->object().GetComponent<engine::RectTransform>();
+  if (!words || !mark) return;
+  const float wordsLeft = words->localX() - words->pivot.x * words->size().x;
+  const float markLeft = mark->localX() - mark->pivot.x * mark->size().x;
+  words->SetSize({std::max(markLeft - kGap - wordsLeft, 0.0f), words->size().y});
+  words->SetLocalX(wordsLeft + words->pivot.x * words->size().x);
 }
 
 void TaskNotificationText::SetTextAlpha(float alpha) {

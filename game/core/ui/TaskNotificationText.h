@@ -52,6 +52,8 @@ class TaskNotificationText : public engine::Component {
   void Hide(float x);
   void Show(float x);
   void UpdateTextSize();
+  // Narrows the words beside the value (when they shrink to fit) to end before the mark.
+  void FitLabel();
 
   // Read-only views of the state, for the screens and tests.
   float required() const { return _required; }
@@ -117,6 +119,7 @@ class TaskNotificationText : public engine::Component {
   int32_t _iconID = 0;
   float _minDisplayValue = 0.0f;
   bool missed_ = false;
+  float roomWidth_ = -1.0f;  // the line's width in its content, kept on first resize
   bool crossed_ = false;          // the cross-out (the done highlight) has been started or filled
   engine::TweenHandle _sequence;  // the statistic's fade-out; empty handle when none
 

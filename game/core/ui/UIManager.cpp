@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/tween/TweenSystem.h"
 #include "game/core/data/GameCostants.h"
+#include "game/core/managers/RunWatcher.h"
 #include "game/core/ui/ShadeSlide.h"
 
 namespace Kestrel::Core::UI {
@@ -24,6 +25,14 @@ std::string UIManager::CheckContent() const {
   if (!speedText || !shade || !redScreenOfDeath)
     return "UIManager needs speedText, shade and redScreenOfDeath";
   return {};
+}
+
+void UIManager::OnStart() {
+  // A best run played back says so, and that a tap ends it.
+  if (watchBanner) {
+    const auto* watcher = engine().GetSystem<Managers::RunWatcher>();
+    watchBanner->SetActive(watcher && watcher->isWatching());
+  }
 }
 
 void UIManager::ShowSpeed(float value) {

@@ -33,6 +33,7 @@ class UIManager : public engine::Component {
   engine::Ref<engine::SceneObject> pauseButton;  // optional; shown while a pause is possible
   engine::Ref<engine::SceneObject> pauseMenu;    // optional; resume, retry, home
   engine::Ref<engine::SceneObject> steerHint;    // optional; "drag to steer"
+  engine::Ref<engine::SceneObject> watchBanner;  // optional; shown while a best run plays back
 
   // Also brings the read-out back once the race runs after a screen switched it off.
   void ShowSpeed(float value);
@@ -58,6 +59,7 @@ class UIManager : public engine::Component {
   void HideFinishScreen();
 
   std::string CheckContent() const override;
+  void OnStart() override;
 
   static void Describe(engine::TypeBuilder<UIManager>& t) {
     t.Field("startScreen", &UIManager::startScreen)
@@ -69,6 +71,7 @@ class UIManager : public engine::Component {
         .Field("pauseButton", &UIManager::pauseButton)
         .Field("pauseMenu", &UIManager::pauseMenu)
         .Field("steerHint", &UIManager::steerHint)
+        .Field("watchBanner", &UIManager::watchBanner)
         .Operation("ShowSpeed", &UIManager::ShowSpeed)
         .Operation("OpenShade", &UIManager::OpenShade)
         .Operation("CloseShade", &UIManager::CloseShade)

@@ -351,6 +351,15 @@ TEST_F(ContentLibraryTest, ErrorsInAssetsAndTemplatesAreFoundAtLoad) {
   Write("scenes.json", R"({"scenes": ["Main", "Missing"]})");
   EXPECT_EQ(LoadError(),
             File("scenes.json") + ": /scenes/1: no scene file " + File("scenes/Missing.json"));
+
+  // A name that would reach outside scenes/ is refused before any file is looked for.
+  Write("outside.json", R"({"objects": []})");
+  for (const char* name : {"../outside", "/tmp/outside", "a/../../outside", ""}) {
+    Write("scenes.json", std::string(R"({"scenes": ["Main", ")") + name + R"("]})");
+    EXPECT_EQ(LoadError(), File("scenes.json") + ": /scenes/1: \"" + std::string(name) +
+                               "\" is not a scene name: a scene's file lies inside scenes/")
+        << name;
+  }
 }
 
 TEST_F(ContentLibraryTest, ABuildCheckLeftForLaterFindsTheSameErrors) {

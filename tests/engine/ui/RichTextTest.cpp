@@ -201,6 +201,34 @@ TEST_F(LabelTest, AlignmentPlacesTheTextInItsRectangle) {
   }
 }
 
+TEST_F(LabelTest, ShrinkToFitKeepsALongLineInsideItsRectangle) {
+  // The label's rectangle is x 160..560; 400 units wide.
+  auto inkWidth = [&] {
+    float min = 1e9f, max = -1e9f;
+    for (const engine::Quad& quad : Drawn()) {
+      for (const auto& corner : quad.corners) {
+        min = std::min(min, corner.position.x);
+        max = std::max(max, corner.position.x);
+      }
+    }
+    return max - min;
+  };
+  engine::RichTextLabel& label = Label("43.05/200.00 m 43.05/200.00 m", 40.0f);
+  ASSERT_GT(label.preferredWidth(), 400.0f);
+  ASSERT_LT(label.preferredWidth(), 800.0f);
+  EXPECT_GT(inkWidth(), 400.0f);  // without it the text overflows
+  label.shrinkToFit = true;
+  // The advances fill the width; the ink may stand out of them by a few units.
+  EXPECT_LE(inkWidth(), 404.0f);
+  EXPECT_GT(inkWidth(), 380.0f);
+  EXPECT_EQ(label.fontSize, 40.0f);  // the content's size stays as it is
+
+  label.text = "1.10 s";  // a line that fits is drawn at its own size
+  EXPECT_EQ(label.FittedFontSize(400.0f), 40.0f);
+  label.text = std::string(60, 'W');  // never below half the size
+  EXPECT_EQ(label.FittedFontSize(400.0f), 20.0f);
+}
+
 TEST_F(LabelTest, WorldTextFacesItsObjectsForward) {
   engine::SceneObject& sign = engine.scene().Spawn("Sign");
   sign.transform().SetPosition({5, -40, 2});
@@ -222,6 +250,35 @@ TEST_F(LabelTest, WorldTextFacesItsObjectsForward) {
     for (const auto& corner : quad.corners) centre += corner.position / 8.0f;
   }
   EXPECT_LT(glm::distance(centre, glm::vec3(5, -40, 2)), 1.0f);  // centred on the object
+}
+
+TEST_F(LabelTest, AWorldTextFadesInAndOutAsItComesAndGoesButShowsAtOnceAtFirst) {
+  engine::SceneObject& sign = engine.scene().Spawn("Sign");
+  auto& caption = sign.AddComponent<engine::WorldText>();
+  caption.font = const_cast<engine::Font*>(&TestFont());
+  caption.text = "GO";
+  caption.color = {1, 1, 1, 0.8f};
+  engine.Tick(kFrame);  // the first placement: shown as it is
+  ASSERT_FALSE(ui().worldList().quads().empty());
+  EXPECT_FLOAT_EQ(ui().worldList().quads().back().corners[0].color.a, 0.8f);
+
+  caption.SetPlacement(false, 1.0f, 0.0f);
+  caption.AdvanceFade(0.125f);  // half way out
+  EXPECT_FLOAT_EQ(caption.fade(), 0.5f);
+  engine::DrawList list;
+  caption.Draw(list);
+  ASSERT_FALSE(list.quads().empty());
+  EXPECT_FLOAT_EQ(list.quads().back().corners[0].color.a, 0.4f);
+  caption.AdvanceFade(0.2f);  // gone
+  list.Clear();
+  caption.Draw(list);
+  EXPECT_TRUE(list.quads().empty());
+
+  caption.SetPlacement(true, 1.0f, 0.0f);
+  caption.AdvanceFade(0.05f);  // coming back
+  EXPECT_FLOAT_EQ(caption.fade(), 0.2f);
+  caption.AdvanceFade(1.0f);  // after a pause in drawing: as placed
+  EXPECT_EQ(caption.fade(), 1.0f);
 }
 
 }  // namespace

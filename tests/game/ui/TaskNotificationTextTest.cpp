@@ -151,12 +151,60 @@ TEST_F(TaskNotificationTextTest, GoalRowsSayTheGoalInWordsAndMarkItDoneOrMissed)
   line->MarkMissed();
   EXPECT_EQ(mark.text, tick);
 
+  line->Setup(Type::AirTime, 2.04f, false, false, false);  // a second decimal that counts
+  EXPECT_EQ(words.text, "2.04 s in the air");
+  line->Setup(Type::AirTime, 999.99f, false, false, false);
+  EXPECT_EQ(words.text, "999.99 s in the air");
+
   line->Setup(Type::JumpCount, 3, false, false, false);
   EXPECT_EQ(words.text, "{0} jumps {1}");
   line->Setup(Type::AirTime, 0, false, false, false);  // statistic lines have no wording
   EXPECT_EQ(words.text, "");
   line->MarkMissed();
   EXPECT_EQ(mark.text, "");
+}
+
+TEST_F(TaskNotificationTextTest, ALongValueAndItsWordsShrinkToStayInTheirRoomBeforeTheMark) {
+  testing_support::AddUiWithContentFont(engine);
+  data.labels = {{Type::JumpDistance, "Jump {0} m far"}};
+  engine::SceneObject& row = rect->object();
+  rect->anchorMin = rect->anchorMax = {0.0f, 0.5f};
+  rect->pivot = {0.0f, 0.5f};
+  label->fontSize = 40.0f;
+  label->shrinkToFit = true;
+  auto child = [&](const char* name, glm::vec2 anchor, glm::vec2 pivot, float x, float width,
+                   float size) {
+    engine::SceneObject& object = engine.scene().Spawn(name, &row);
+    auto& childRect = object.AddComponent<engine::RectTransform>();
+    childRect.anchorMin = childRect.anchorMax = anchor;
+    childRect.pivot = pivot;
+    childRect.anchoredPosition = {x, 0.0f};
+    childRect.sizeDelta = {width, 60.0f};
+    auto& text = object.AddComponent<engine::RichTextLabel>();
+    text.fontSize = size;
+    return std::make_pair(&childRect, &text);
+  };
+  // As the goal rows of the screens: the words after the value, the mark at a fixed place.
+  auto [wordsRect, words] = child("Words", {1.0f, 0.5f}, {0.0f, 0.5f}, 18.0f, 420.0f, 30.0f);
+  auto [markRect, mark] = child("Mark", {0.0f, 0.5f}, {0.5f, 0.5f}, 590.0f, 64.0f, 46.0f);
+  words->shrinkToFit = true;
+  line->_label = words;
+  line->_mark = mark;
+  const float markLeft = 590.0f - 32.0f;
+
+  line->Setup(Type::JumpDistance, 25, false, false, true);  // "25.00 m"
+  const float shortValue = rect->size().x;
+  EXPECT_LT(shortValue, 300.0f);
+  EXPECT_NEAR(wordsRect->localX() + wordsRect->size().x, markLeft - 8.0f, 1e-3f);
+  EXPECT_EQ(words->FittedFontSize(wordsRect->size().x), 30.0f);  // room enough
+
+  line->Setup(Type::JumpDistance, 25, false, false, false);
+  line->IncreaseValue(1035.33f);  // "1035.33/25.00 m": wider than the row's room
+  EXPECT_GT(label->preferredWidth(), 300.0f);
+  EXPECT_EQ(rect->size().x, 300.0f);
+  EXPECT_LT(label->FittedFontSize(rect->size().x), 40.0f);
+  EXPECT_NEAR(wordsRect->localX() + wordsRect->size().x, markLeft - 8.0f, 1e-3f);
+  EXPECT_LT(words->FittedFontSize(wordsRect->size().x), 30.0f);
 }
 
 TEST_F(TaskNotificationTextTest, SetupResetsColourAlphaAndCrossOut) {
