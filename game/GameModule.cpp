@@ -125,7 +125,7 @@ engine::ReportValue AnalyticsSection(engine::Engine& engine) {
 
 }  // namespace
 
-void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
+void RegisterGameTypes(engine::TypeRegistry& types) {
   types.Add<Data::CameraData>()
       .Add<Data::CheckpointData>()
       .Add<Data::ColorData>()
@@ -176,7 +176,10 @@ void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
       .Add<Tarnwick::SDK::SocialInitializer>()
       .Add<Tarnwick::SDK::OrrinInitializer>()
       .Add<AnalyticsInitializer>();
+}
 
+void RegisterGameModule(engine::Engine& engine, engine::TypeRegistry& types) {
+  RegisterGameTypes(types);
   engine.RequireSystem<Tarnwick::SDK::ServiceHub>();
   // The watcher swaps the store before the recorder notes what a scene begins with.
   engine.RequireSystem<Managers::RunWatcher>();

@@ -14,6 +14,7 @@ engine::Program GameProgram() {
       &fallline::sample::RegisterSampleModule,
       &fallline::RegisterGameModule,
   };
+  program.contentTypes = {&fallline::sample::RegisterSampleTypes, &fallline::RegisterGameTypes};
   program.bundledContent = FALLLINE_CONTENT_DIR;
   program.autopilot = [](engine::Engine& engine) { Autopilot::Start(engine); };
   return program;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -26,6 +27,10 @@
 #include "engine/store/Store.h"
 
 #include <cstdint>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #if defined(__EMSCRIPTEN__)
 #include <emscripten/emscripten.h>
@@ -163,6 +168,7 @@ void RunFrames(Run& run, const ProgramOptions& options) {
     const bool last = frames >= stopFrame || (run.replay && run.replay->atEnd());
     if (!live && screenshot && last) engine.SetRendering(true);
     engine.Tick(frame);
+    if (frames == 1 && live) run.presentation->FirstFrameShown();
     // The player may not come back: what was written so far goes to the disk now.
     if (frame.focus == FocusChange::Lost && engine.store()) {
       if (Settings* settings = Settings::Of(engine)) settings->RememberWindow();
@@ -213,6 +219,7 @@ void RunInBrowser(std::unique_ptr<Run> owned, const ProgramOptions& options,
         if (run->script) run->script->ReadFrame(frame);
         PlayFromSource(*run->engine, frame);
         run->engine->Tick(frame);
+        if (frames == 0) run->presentation->FirstFrameShown();
         ++frames;
         const bool timeUp = stopSeconds && run->engine->time().unscaledTime() >= *stopSeconds;
         return frames < stopFrame && !timeUp;
@@ -226,6 +233,11 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
   if (options.autopilot && !program.autopilot)
     throw UsageError("--autopilot: this program has no built-in player");
 
+#if defined(__GLIBC__)
+  // One heap for every thread: the content loader's and the GL driver's threads would each
+  // keep an arena of their own, with its free memory held apart from the others'.
+  mallopt(M_ARENA_MAX, 1);
+#endif
   auto owned = std::make_unique<Run>();
   Run& run = *owned;
   if (!options.input.empty()) run.script = ScriptedInput::Load(options.input);
@@ -266,6 +278,23 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
 
   engine.AddSystem<ReportSections>(engine);
   RunIdentity& identity = engine.AddSystem<RunIdentity>(engine);
+
+  Presentation::RegisterTypes(run.types);
+  for (const auto& addTypes : program.contentTypes) addTypes(run.types);
+  const fs::path contentRoot = options.content.empty() ? BundledContent(program) : options.content;
+  CheckedContentFile checked;
+#if !defined(__EMSCRIPTEN__)
+  // The content depends on nothing the window, the renderer or the modules make: with every
+  // type known now, it loads while they start.
+  std::future<std::unique_ptr<ContentLibrary>> loading;
+  if (!program.contentTypes.empty()) {
+    run.types.Seal();
+    loading = std::async(std::launch::async, [&contentRoot, &run, &checked] {
+      return ContentLibrary::Load(contentRoot, run.types, &checked);
+    });
+  }
+#endif
+
   run.platform = OpenPlatform(options, *run.store, err);
   if (options.renderScale) {
     DisplaySettings display = run.platform->display();
@@ -286,11 +315,8 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
   Settings& settings = engine.AddSystem<Settings>(engine, run.platform.get());
   if (options.renderScale) settings.HoldRenderScale();
   settings.Apply();
-  Presentation::RegisterTypes(run.types);
   for (const ModuleSetup& setup : program.modules) setup(engine, run.types);
 
-  const fs::path contentRoot = options.content.empty() ? BundledContent(program) : options.content;
-  CheckedContentFile checked;
 #if defined(__EMSCRIPTEN__)
   // The page shows its first frame before the content's build check, which then runs
   // before the second (RunInBrowser), with no memory of checks: the page keeps no cache.
@@ -301,7 +327,8 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
     run.content = ContentLibrary::Load(contentRoot, run.types, &checked);
   }
 #else
-  run.content = ContentLibrary::Load(contentRoot, run.types, &checked);
+  run.content = loading.valid() ? loading.get()
+                                : ContentLibrary::Load(contentRoot, run.types, &checked);
 #endif
   engine.SetSceneSource(run.content.get());
   run.presentation->UseContent(*run.content);

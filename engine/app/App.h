@@ -21,6 +21,10 @@ using ProgramModules = std::vector<ModuleSetup>;
 // What a program built on the engine brings to the command line driver.
 struct Program {
   ProgramModules modules;
+  // Every content-facing type the modules add, registered before anything else so that the
+  // content loads on another thread while the window opens. When given, the registry is
+  // sealed after them: a module may add these again, and no other.
+  std::vector<std::function<void(TypeRegistry& types)>> contentTypes;
   // The content root used when neither --content nor a content/ folder beside the
   // executable (or one level up) gives one.
   std::filesystem::path bundledContent;

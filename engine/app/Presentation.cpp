@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/anim/AnimTypes.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/AudioTypes.h"
@@ -12,6 +16,8 @@
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/RenderContext.h"
+#include "engine/render/ImageFile.h"
+#include "engine/render/Material.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/tween/TweenSystem.h"
@@ -38,7 +44,9 @@ Presentation::Presentation(Engine& engine, Platform& platform) : engine_(engine)
   engine.RequireSystem<TweenSystem>();
   UiSystem& ui = engine.RequireSystem<UiSystem>();
   AudioSettings audio;
-  if (!platform.soundDevice()) audio.output = AudioOutput::None;
+  soundLater_ = platform.soundDevice();
+  live_ = platform.presents();
+  audio.output = AudioOutput::None;
   engine.AddSystem<AudioSystem>(engine, audio);
   RenderSystem& render = engine.RequireSystem<RenderSystem>();
   render.AddWorldList(&ui.worldList());
@@ -60,6 +68,22 @@ Presentation::Presentation(Engine& engine, Platform& platform) : engine_(engine)
 void Presentation::UseContent(const ContentLibrary& content) {
   if (UiSystem* ui = engine_.GetSystem<UiSystem>())
     ui->SetDefaultFont(content.Find<Font>(UiSystem::kDefaultFontAsset));
+  // A window draws its images soon: they decode on other threads meanwhile, off the way
+  // to the first frame (the GL context, the scene, the shader variants).
+  if (canRender_ && live_)
+    for (Texture* texture : content.All<Texture>()) DecodeAhead(texture->image);
+}
+
+void Presentation::FirstFrameShown() {
+#if defined(__GLIBC__)
+  // What loading the content, compiling the shaders and drawing the first frame freed goes
+  // back to the system, not only to the allocator's free lists (the content loaded on a
+  // thread of its own, whose arena the main thread does not reuse).
+  malloc_trim(0);
+#endif
+  if (!soundLater_) return;
+  soundLater_ = false;
+  if (AudioSystem* audio = engine_.GetSystem<AudioSystem>()) audio->OpenOutput({});
 }
 
 Presentation::~Presentation() {

@@ -26,8 +26,13 @@ class Presentation {
   Presentation(const Presentation&) = delete;
   Presentation& operator=(const Presentation&) = delete;
 
-  // Takes what the systems need from the loaded content: the UI's default font.
+  // Takes what the systems need from the loaded content: the UI's default font; a window's
+  // images start decoding.
   void UseContent(const ContentLibrary& content);
+
+  // Once the first frame is on the screen: opens the sound device (a window shows sooner
+  // without waiting for it; the sounds of the first frame go on from where they are).
+  void FirstFrameShown();
 
   bool canRender() const { return canRender_; }
   const std::string& problem() const { return problem_; }
@@ -37,6 +42,8 @@ class Presentation {
 
  private:
   Engine& engine_;
+  bool soundLater_ = false;
+  bool live_ = false;  // a window: every frame is shown
   bool canRender_ = false;
   std::string problem_;
 };

@@ -94,10 +94,33 @@ std::unique_ptr<AudioSystem::Device> OpenDevice(const AudioSettings& settings, L
 
 AudioSystem::AudioSystem(Engine& engine) : AudioSystem(engine, AudioSettings{}) {}
 
-AudioSystem::AudioSystem(Engine& engine, AudioSettings settings) {
+AudioSystem::AudioSystem(Engine& engine, AudioSettings settings) : log_(&engine.log()) {
   settings.voices = std::max(settings.voices, 1);
   voices_.resize(static_cast<size_t>(settings.voices));
-  device_ = OpenDevice(settings, engine.log());
+  device_ = OpenDevice(settings, *log_);
+}
+
+bool AudioSystem::OpenOutput(AudioSettings settings) {
+  if (device_) return true;
+  settings.voices = static_cast<int>(voices_.size());
+  device_ = OpenDevice(settings, *log_);
+  if (!device_) return false;
+  alListenerf(AL_GAIN, masterVolume_);
+  for (uint32_t slot = 0; slot < voices_.size(); ++slot)
+    if (voices_[slot].playing) StartOnDevice(slot);
+  return true;
+}
+
+void AudioSystem::StartOnDevice(uint32_t slot) {
+  const Voice& v = voices_[slot];
+  device_->MakeCurrent();
+  const ALuint source = device_->sources[slot];
+  alSourcei(source, AL_BUFFER, static_cast<ALint>(device_->BufferOf(*v.clip)));
+  alSourcei(source, AL_LOOPING, v.loop ? AL_TRUE : AL_FALSE);
+  alSourcef(source, AL_GAIN, v.gain * busVolume(v.bus));
+  alSourcef(source, AL_PITCH, v.pitch);
+  if (v.time > 0.0) alSourcef(source, AL_SEC_OFFSET, static_cast<float>(v.time));
+  alSourcePlay(source);
 }
 
 AudioSystem::~AudioSystem() = default;
@@ -142,15 +165,7 @@ VoiceHandle AudioSystem::Play(const AudioClip& clip, float gain, float pitch, bo
   v.bus = bus;
   v.time = 0.0;
   v.started = ++startCount_;
-  if (device_) {
-    device_->MakeCurrent();
-    const ALuint source = device_->sources[slot];
-    alSourcei(source, AL_BUFFER, static_cast<ALint>(device_->BufferOf(clip)));
-    alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-    alSourcef(source, AL_GAIN, v.gain * busVolume(v.bus));
-    alSourcef(source, AL_PITCH, v.pitch);
-    alSourcePlay(source);
-  }
+  if (device_) StartOnDevice(slot);
   return {slot, v.generation};
 }
 

@@ -13,6 +13,7 @@ namespace engine {
 
 class AudioClip;
 class Engine;
+class Log;
 
 enum class AudioOutput : uint8_t {
   Default,   // the sound device named in the settings, or the system's default one
@@ -57,6 +58,10 @@ class AudioSystem : public System {
 
   // Whether sound goes anywhere (a device or the loopback output).
   bool hasDevice() const { return device_ != nullptr; }
+  // Opens the output of `settings` for a system that has none (made with AudioOutput::None,
+  // so that a window shows its first frame before the sound device is up): the sounds that
+  // play already go on from where the bookkeeping has them. Returns hasDevice().
+  bool OpenOutput(AudioSettings settings);
 
   // Starts a clip on a free voice. `gain` scales the clip's level (1 leaves it as it is);
   // `pitch` scales speed and tone alike. When every voice is busy the oldest sound that
@@ -111,8 +116,11 @@ class AudioSystem : public System {
   void Release(uint32_t slot);
   // Hands the voice's gain times its bus volume to the device.
   void ApplyGain(uint32_t slot);
+  // Starts the voice's clip on its source, `time` seconds in.
+  void StartOnDevice(uint32_t slot);
 
   std::unique_ptr<Device> device_;
+  Log* log_ = nullptr;
   std::vector<Voice> voices_;
   uint64_t startCount_ = 0;
   float masterVolume_ = 1.0f;

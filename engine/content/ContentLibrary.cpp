@@ -901,6 +901,13 @@ std::unique_ptr<ContentLibrary> ContentLibrary::Load(const std::filesystem::path
   return library;
 }
 
+std::vector<Asset*> ContentLibrary::AllAssets() const {
+  std::vector<Asset*> all;
+  all.reserve(impl_->assets.size());
+  for (const auto& [path, asset] : impl_->assets) all.push_back(asset.get());
+  return all;
+}
+
 Asset* ContentLibrary::FindAsset(std::string_view path) const {
   return impl_->FindAsset(path);
 }

@@ -76,6 +76,15 @@ class ContentLibrary : public SceneSource {
     return dynamic_cast<T*>(FindAsset(path));
   }
   const Template* FindTemplate(std::string_view path) const { return Find<Template>(path); }
+  // Every asset of type T (templates too, for T = Template), in the order of their paths.
+  template <typename T>
+  std::vector<T*> All() const {
+    std::vector<T*> found;
+    for (Asset* asset : AllAssets())
+      if (T* typed = dynamic_cast<T*>(asset)) found.push_back(typed);
+    return found;
+  }
+  std::vector<Asset*> AllAssets() const;
 
   std::vector<std::string> SceneNames() const override { return sceneNames_; }
   std::vector<SceneObject*> BuildScene(std::string_view name, Scene& scene) override;

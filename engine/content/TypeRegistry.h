@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -23,14 +24,26 @@ class TypeRegistry {
   TypeRegistry& Add() {
     return Add(TypeOf<T>());
   }
+  // Once sealed, adding a type it has already changes nothing; any other is refused.
   TypeRegistry& Add(const TypeInfo& type) {
+    if (sealed_) {
+      if (Find(type.name) != &type)
+        throw std::logic_error("content type " + std::string(type.name) +
+                               " added after the content began to load");
+      return *this;
+    }
     types_[type.name] = &type;
     return *this;
   }
   // `extension` with its dot (".wav"); the loader's assets must be of `type`.
   void AddFileLoader(std::string extension, const TypeInfo& type, FileAssetLoader loader) {
+    if (sealed_)
+      throw std::logic_error("file loader for " + extension +
+                             " added after the content began to load");
     fileLoaders_[std::move(extension)] = {&type, std::move(loader)};
   }
+  // No more changes: the content loads with these types on another thread meanwhile.
+  void Seal() { sealed_ = true; }
 
   const TypeInfo* Find(std::string_view name) const {
     auto it = types_.find(std::string(name));
@@ -49,6 +62,7 @@ class TypeRegistry {
  private:
   std::map<std::string, const TypeInfo*> types_;
   std::map<std::string, FileLoader> fileLoaders_;
+  bool sealed_ = false;
 };
 
 }  // namespace engine

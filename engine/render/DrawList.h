@@ -14,6 +14,15 @@
 
 namespace engine {
 
+// New pixels for a rectangle of an image whose CPU copy the renderer has let go.
+struct ImagePatch {
+  int x = 0;  // pixels from the left
+  int y = 0;  // pixels from the top
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;  // rows from the top, the image's bytes a pixel
+};
+
 // Pixels on the CPU, rows from the top: RGBA8, or one byte a pixel for coverage masks
 // (font atlases), drawn as white with that byte as alpha. Bump `version` after changing
 // `pixels`.
@@ -23,18 +32,33 @@ struct Image {
   std::vector<uint8_t> pixels;
   uint64_t version = 1;
   int channels = 4;  // 4 (RGBA8) or 1 (coverage)
-  // Set while the pixels of an image file wait for their first use (only its size is read
-  // at load: a headless run never draws it); EnsurePixels decodes them.
-  std::function<void(Image&)> pendingPixels;
+  // Makes `pixels` again: decodes the image's file, bakes a font page's glyphs once more.
+  // An image that has it is drawn from its texture alone: the renderer lets the CPU copy go
+  // once it is uploaded and asks for the whole image again only when it has no texture for
+  // it (the first draw, a new GL context, a texture freed while unused). Image files are
+  // loaded with their pixels left to this, so a headless run never decodes them.
+  std::function<void(Image&)> remake;
+  // Changes made while the CPU copy is gone (while it is there, producers write into
+  // `pixels`): the renderer uploads each rectangle into the texture and clears the list.
+  std::vector<ImagePatch> patches;
 };
 
-// Decodes the image's pixels now if they were left for their first use.
+// Makes the image's pixels again if they were let go (or never made) and it can.
 inline void EnsurePixels(const Image& image) {
-  if (!image.pendingPixels) return;
+  if (!image.pixels.empty() || !image.remake) return;
   Image& waiting = const_cast<Image&>(image);
-  const std::function<void(Image&)> decode = std::move(waiting.pendingPixels);
-  waiting.pendingPixels = nullptr;
-  decode(waiting);
+  waiting.remake(waiting);
+  waiting.patches.clear();  // the whole image has them
+  // One that cannot be made (its file gone or changed) is not tried every frame.
+  if (waiting.pixels.empty()) waiting.remake = nullptr;
+}
+
+// Lets go of the CPU copy of an image that can make it again.
+inline void ReleasePixels(const Image& image) {
+  if (!image.remake) return;
+  Image& uploaded = const_cast<Image&>(image);
+  std::vector<uint8_t>().swap(uploaded.pixels);
+  uploaded.patches.clear();
 }
 
 struct QuadVertex {

@@ -4,6 +4,8 @@
 #include <stb_image_write.h>
 
 #include <cstring>
+#include <future>
+#include <memory>
 
 namespace engine {
 
@@ -22,6 +24,29 @@ bool LoadImageFile(const std::filesystem::path& file, Image& out, std::string* e
   return true;
 }
 
+namespace {
+
+// The pixels of an image file, decoded when first needed, or taken from a decode started
+// ahead on another thread.
+struct LazyImageFile {
+  std::filesystem::path file;
+  std::shared_ptr<std::future<Image>> ahead;
+
+  void operator()(Image& image) {
+    Image decoded;
+    if (ahead && ahead->valid()) {
+      decoded = ahead->get();
+    } else if (!LoadImageFile(file, decoded)) {
+      return;
+    }
+    if (decoded.width != image.width || decoded.height != image.height) return;
+    image.pixels = std::move(decoded.pixels);
+    ++image.version;
+  }
+};
+
+}  // namespace
+
 bool LoadImageFileLazily(const std::filesystem::path& file, Image& out, std::string* error) {
   int width = 0, height = 0, channels = 0;
   if (!stbi_info(file.string().c_str(), &width, &height, &channels)) {
@@ -32,16 +57,20 @@ bool LoadImageFileLazily(const std::filesystem::path& file, Image& out, std::str
   out.height = height;
   out.channels = 4;
   out.pixels.clear();
-  out.pendingPixels = [file](Image& image) {
-    Image decoded;
-    if (!LoadImageFile(file, decoded) || decoded.width != image.width ||
-        decoded.height != image.height)
-      return;
-    image.pixels = std::move(decoded.pixels);
-    ++image.version;
-  };
+  out.remake = LazyImageFile{file, nullptr};
   ++out.version;
   return true;
+}
+
+void DecodeAhead(Image& image) {
+  auto* lazy = image.remake.target<LazyImageFile>();
+  if (!lazy || lazy->ahead || !image.pixels.empty()) return;
+  lazy->ahead = std::make_shared<std::future<Image>>(
+      std::async(std::launch::async, [file = lazy->file] {
+        Image decoded;
+        LoadImageFile(file, decoded);
+        return decoded;
+      }));
 }
 
 bool SavePng(const std::filesystem::path& file, const Image& image, std::string* error) {

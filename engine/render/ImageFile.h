@@ -12,10 +12,17 @@ namespace engine {
 bool LoadImageFile(const std::filesystem::path& file, Image& out, std::string* error = nullptr);
 
 // Reads only the size of an image file and leaves its pixels for their first use
-// (EnsurePixels). The file's header is checked now; should its pixels not decode later, the
-// image stays without pixels and draws as plain white.
+// (EnsurePixels, through Image::remake, which decodes the file again whenever the renderer
+// needs the whole image after letting its CPU copy go). The file's header is checked now;
+// should its pixels not decode later, the image stays without pixels and draws as plain
+// white.
 bool LoadImageFileLazily(const std::filesystem::path& file, Image& out,
                          std::string* error = nullptr);
+
+// Starts decoding the pixels of an image from LoadImageFileLazily on another thread, for an
+// image that is sure to be drawn soon: its first EnsurePixels takes them from there (and
+// waits for them if need be). Does nothing for any other image.
+void DecodeAhead(Image& image);
 
 // Writes an RGBA8 image (rows from the top) as PNG.
 bool SavePng(const std::filesystem::path& file, const Image& image, std::string* error = nullptr);

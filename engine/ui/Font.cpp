@@ -38,10 +38,21 @@ struct Face {
   std::unordered_map<uint32_t, BakedGlyph> glyphs;  // node-based: references stay valid
 };
 
+// Where a glyph's bitmap went on its page, so the page can be baked again.
+struct PlacedGlyph {
+  int glyph = 0;
+  float scale = 0.0f;
+  int x = 0;  // the bitmap's top-left corner, inside the padding
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
 // The atlas every size of a font shares: shelves of glyphs filled left to right, top to
 // bottom, on pages that are added as the old ones fill up.
 struct Atlas {
   std::vector<std::unique_ptr<Image>> pages;
+  std::vector<std::vector<PlacedGlyph>> placed;  // per page
   int penX = 0;
   int penY = 0;
   int shelfHeight = 0;
@@ -59,7 +70,6 @@ struct Font::Impl {
   mutable std::unordered_map<uint32_t, Metric> metrics;
   mutable std::map<int, std::unique_ptr<Face>> faces;
   mutable Atlas atlas;
-  mutable std::vector<unsigned char> scratch;
   bool loaded = false;
 
   const Metric& MetricOf(uint32_t codepoint) const {
@@ -86,15 +96,34 @@ struct Font::Impl {
 
   // Coverage only: the renderer draws it as white with the coverage for alpha, so
   // filtering at the edges never darkens the text.
+  // The renderer lets go of a page's pixels once it has uploaded them; it asks for them
+  // again only when it has lost the texture.
   void NewPage(int size) const {
     auto page = std::make_unique<Image>();
     page->width = page->height = size;
     page->channels = 1;
     page->pixels.assign(static_cast<size_t>(size) * size, 0);
+    const size_t index = atlas.pages.size();
+    page->remake = [this, index](Image& image) { BakePage(index, image); };
     atlas.pages.push_back(std::move(page));
+    atlas.placed.emplace_back();
     atlas.penX = 0;
     atlas.penY = 0;
     atlas.shelfHeight = 0;
+  }
+
+  void Draw(const PlacedGlyph& placed, Image& page) const {
+    stbtt_MakeGlyphBitmap(&info,
+                          page.pixels.data() + static_cast<size_t>(placed.y) * page.width + placed.x,
+                          placed.width, placed.height, page.width, placed.scale, placed.scale,
+                          placed.glyph);
+  }
+
+  // Every glyph placed on a page, baked once more.
+  void BakePage(size_t index, Image& page) const {
+    page.pixels.assign(static_cast<size_t>(page.width) * page.height, 0);
+    for (const PlacedGlyph& placed : atlas.placed[index]) Draw(placed, page);
+    ++page.version;
   }
 
   BakedGlyph Bake(Face& face, uint32_t codepoint) const {
@@ -123,12 +152,15 @@ struct Font::Impl {
     atlas.penX += boxW;
     atlas.shelfHeight = std::max(atlas.shelfHeight, boxH);
 
-    scratch.assign(static_cast<size_t>(w) * h, 0);
-    stbtt_MakeGlyphBitmap(&info, scratch.data(), w, h, w, face.scale, face.scale, glyph);
-    for (int y = 0; y < h; ++y) {
-      std::copy_n(
-          scratch.data() + static_cast<size_t>(y) * w, w,
-          page.pixels.data() + static_cast<size_t>(py + kPadding + y) * page.width + px + kPadding);
+    const PlacedGlyph placed{glyph, face.scale, px + kPadding, py + kPadding, w, h};
+    atlas.placed.back().push_back(placed);
+    if (page.pixels.empty()) {
+      // Uploaded already: only the new bitmap goes to the texture.
+      ImagePatch patch{placed.x, placed.y, w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h)};
+      stbtt_MakeGlyphBitmap(&info, patch.pixels.data(), w, h, w, face.scale, face.scale, glyph);
+      page.patches.push_back(std::move(patch));
+    } else {
+      Draw(placed, page);
     }
     ++page.version;
 

@@ -27,7 +27,9 @@ struct BakedGlyph {
 // sizes, and drawn scaled from the nearest size at or above the one asked for. Every size
 // shares one set of atlas pages of one byte a pixel (coverage, drawn as white with that
 // alpha), added as they fill. Pages never move or shrink, so a Quad may keep pointing at
-// one for the life of the font; a page's version goes up when glyphs are added to it.
+// one for the life of the font; a page's version goes up when glyphs are added to it. Once
+// the renderer has uploaded a page and let its pixels go, new glyphs go to it as patches of
+// their own size, and the page bakes all its glyphs again when the whole is asked for.
 //
 // Not thread-safe: metrics and bitmaps are cached on first use from the main thread.
 class Font : public Asset {

@@ -8,8 +8,12 @@
 
 namespace fallline::sample {
 
-void RegisterSampleModule(engine::Engine& engine, engine::TypeRegistry& types) {
+void RegisterSampleTypes(engine::TypeRegistry& types) {
   types.Add<Spinner>().Add<SampleDirector>();
+}
+
+void RegisterSampleModule(engine::Engine& engine, engine::TypeRegistry& types) {
+  RegisterSampleTypes(types);
 
   engine.RequireSystem<engine::ReportSections>().Add(
       engine::ReportSection::Game, [&engine]() -> engine::ReportValue {

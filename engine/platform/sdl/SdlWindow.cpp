@@ -102,7 +102,9 @@ struct SdlWindow::Impl {
   bool mouseDown = false;
   glm::vec2 mouseLast{0.0f};
   std::vector<Finger> fingers;
+  bool padsWanted = false;
   bool padsStarted = false;
+  int polls = 0;
   std::vector<Pad> pads;
   // The windowed place, kept while fullscreen so that it is what is remembered.
   WindowPlacement windowed;
@@ -351,8 +353,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
     return fail(std::string("SDL video cannot start: ") + SDL_GetError());
   impl->videoStarted = true;
   impl->offscreen = options.offscreen;
-  // Pads are welcome, not needed: without the subsystem the keyboard still plays.
-  if (options.gamepads) impl->padsStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  // Pads are welcome, not needed: without the subsystem the keyboard still plays. It starts
+  // once the first frame is up (Poll), as the window shows sooner without it.
+  impl->padsWanted = options.gamepads;
 
   // Where the window goes: the remembered place while it is on a display, else the largest
   // portrait window that fits the first display's usable area, in its middle.
@@ -443,6 +446,11 @@ SdlWindow::~SdlWindow() {
 }
 
 void SdlWindow::Poll(FrameInput& frame) {
+  // The pads plugged in already arrive as added devices in this poll.
+  if (impl_->padsWanted && ++impl_->polls == 2) {
+    impl_->padsWanted = false;
+    impl_->padsStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  }
   SDL_Event event;
   while (SDL_PollEvent(&event)) impl_->Handle(event, frame);
   // The engine's screen is the picture; the bars are the window's own.

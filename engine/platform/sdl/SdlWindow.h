@@ -23,7 +23,7 @@ struct WindowOptions {
   std::optional<WindowPlacement> placement;
   bool fullscreen = false;
   // Game controllers, plugged in before or during the run (the desktop's; headless
-  // pictures need none).
+  // pictures need none), from the second Poll on: after the first frame is up.
   bool gamepads = false;
   // SDL's offscreen video driver (EGL, no display): headless runs that want a picture.
   bool offscreen = false;

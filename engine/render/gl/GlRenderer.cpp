@@ -132,7 +132,14 @@ bool GlRenderer::BuildPrograms(std::string& error) {
   sky_.id = BuildProgram(api_, "sky", "", kSkyVertexShader, kSkyFragmentShader, error);
   if (!sky_.id) return false;
   SharedLocations(sky_.id, sky_.shared);
+  glUseProgram(0);
+  // The stretch waits for the first frame drawn at a lower scale (EnsureTargets): a run
+  // that never leaves full scale never compiles it.
+  return true;
+}
 
+bool GlRenderer::BuildStretch(std::string& error) {
+  if (stretch_.id) return true;
   stretch_.id = BuildProgram(api_, "stretch", "", kStretchVertexShader, kStretchFragmentShader,
                              error);
   if (!stretch_.id) return false;
@@ -339,43 +346,91 @@ const GpuMesh* GlRenderer::Resolve(const MeshDraw& draw, Log& log) {
   return nullptr;
 }
 
+// Pixels of a coverage mask in the form the texture takes them: as they are, or (WebGL, which
+// has no texture swizzle) as white luminance with the coverage for alpha.
+const void* GlRenderer::MaskPixels(std::span<const uint8_t> coverage) {
+#if defined(__EMSCRIPTEN__)
+  stagedMask_.resize(coverage.size() * 2);
+  for (size_t i = 0; i < coverage.size(); ++i) {
+    stagedMask_[2 * i] = 255;
+    stagedMask_[2 * i + 1] = coverage[i];
+  }
+  return stagedMask_.data();
+#else
+  return coverage.data();
+#endif
+}
+
+// Uploads the rectangles changed since the image's CPU copy went; false when one does not
+// fit the image (the whole image is then made again).
+bool GlRenderer::UploadPatches(const Image& image, bool repeat) {
+  const bool mask = image.channels == 1;
+  for (const ImagePatch& patch : image.patches) {
+    const size_t bytes = static_cast<size_t>(std::max(patch.width, 0)) *
+                         std::max(patch.height, 0) * static_cast<size_t>(image.channels);
+    if (patch.x < 0 || patch.y < 0 || patch.width <= 0 || patch.height <= 0 ||
+        patch.x + patch.width > image.width || patch.y + patch.height > image.height ||
+        patch.pixels.size() != bytes)
+      return false;
+  }
+#if defined(__EMSCRIPTEN__)
+  const GLenum format = mask ? GL_LUMINANCE_ALPHA : GL_RGBA;
+#else
+  const GLenum format = mask ? GL_RED : GL_RGBA;
+#endif
+  for (const ImagePatch& patch : image.patches) {
+    const void* pixels = mask ? MaskPixels(patch.pixels) : patch.pixels.data();
+    glTexSubImage2D(GL_TEXTURE_2D, 0, patch.x, patch.y, patch.width, patch.height, format,
+                    GL_UNSIGNED_BYTE, pixels);
+  }
+  if (repeat) glGenerateMipmap(GL_TEXTURE_2D);
+  const_cast<Image&>(image).patches.clear();
+  return true;
+}
+
 GLuint GlRenderer::TextureFor(const Image* image, bool repeat) {
   if (!image) return white_;
-  EnsurePixels(*image);
   const bool mask = image->channels == 1;
   if (!mask && image->channels != 4) return white_;
-  const size_t bytes = static_cast<size_t>(std::max(image->width, 0)) *
-                       std::max(image->height, 0) * static_cast<size_t>(image->channels);
-  if (bytes == 0 || image->pixels.size() != bytes) return white_;
+  if (image->width <= 0 || image->height <= 0) return white_;
+
+  auto found = textures_.find(image);
+  if (found != textures_.end()) {
+    TextureEntry& entry = found->second;
+    entry.lastUsed = frame_;
+    const bool sameShape = entry.width == image->width && entry.height == image->height &&
+                           entry.channels == image->channels;
+    // An image drawn from its texture alone has no CPU copy to compare.
+    const bool sameData = image->remake || entry.data == image->pixels.data();
+    if (sameShape && sameData && entry.version == image->version) return entry.id;
+    if (sameShape && image->pixels.empty() && !image->patches.empty()) {
+      glBindTexture(GL_TEXTURE_2D, entry.id);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      if (UploadPatches(*image, repeat)) {
+        entry.version = image->version;
+        return entry.id;
+      }
+      // A rectangle that does not fit: the whole image is made again below.
+      const_cast<Image&>(*image).patches.clear();
+    }
+  }
+
+  EnsurePixels(*image);
+  const size_t bytes = static_cast<size_t>(image->width) * image->height *
+                       static_cast<size_t>(image->channels);
+  if (image->pixels.size() != bytes) return white_;
 
   TextureEntry& entry = textures_[image];
   entry.lastUsed = frame_;
-  if (entry.id && entry.version == image->version && entry.data == image->pixels.data() &&
-      entry.width == image->width && entry.height == image->height &&
-      entry.channels == image->channels) {
-    return entry.id;
-  }
   if (!entry.id) glGenTextures(1, &entry.id);
   glBindTexture(GL_TEXTURE_2D, entry.id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   const bool resized = entry.width != image->width || entry.height != image->height ||
                        entry.channels != image->channels;
 #if defined(__EMSCRIPTEN__)
-  // WebGL has no texture swizzle: a coverage mask goes up as white luminance with the
-  // coverage for alpha.
-  const void* pixels = image->pixels.data();
-  GLenum format = GL_RGBA;
-  GLint internalFormat = GL_RGBA8;
-  if (mask) {
-    stagedMask_.resize(image->pixels.size() * 2);
-    for (size_t i = 0; i < image->pixels.size(); ++i) {
-      stagedMask_[2 * i] = 255;
-      stagedMask_[2 * i + 1] = image->pixels[i];
-    }
-    pixels = stagedMask_.data();
-    format = GL_LUMINANCE_ALPHA;
-    internalFormat = GL_LUMINANCE_ALPHA;
-  }
+  const void* pixels = mask ? MaskPixels(image->pixels) : image->pixels.data();
+  const GLenum format = mask ? GL_LUMINANCE_ALPHA : GL_RGBA;
+  const GLint internalFormat = mask ? GL_LUMINANCE_ALPHA : GL_RGBA8;
   if (resized) {
     glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, image->width, image->height, 0, format,
                  GL_UNSIGNED_BYTE, pixels);
@@ -412,10 +467,12 @@ GLuint GlRenderer::TextureFor(const Image* image, bool repeat) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   }
   entry.version = image->version;
-  entry.data = image->pixels.data();
   entry.width = image->width;
   entry.height = image->height;
   entry.channels = image->channels;
+  // The driver keeps its own copy: one that can be made again need not stay on the CPU too.
+  ReleasePixels(*image);
+  entry.data = image->pixels.data();
   return entry.id;
 }
 
@@ -432,6 +489,7 @@ void GlRenderer::EvictTextures() {
 }
 
 bool GlRenderer::EnsureTargets(glm::ivec2 size, int samples) {
+  if (std::string error; !BuildStretch(error)) return false;
   GLint maxSamples = 1;
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
   samples = std::clamp(samples, 1, std::max(maxSamples, 1));

@@ -117,6 +117,9 @@ class GlRenderer {
     uint64_t lastUsed = 0;
   };
 
+  bool BuildStretch(std::string& error);
+  const void* MaskPixels(std::span<const uint8_t> coverage);
+  bool UploadPatches(const Image& image, bool repeat);
   bool EnsureTargets(glm::ivec2 size, int samples);
   void ReleaseTargets();
   bool BuildPrograms(std::string& error);

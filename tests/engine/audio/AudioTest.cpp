@@ -141,6 +141,42 @@ TEST_F(AudioTest, WithoutADeviceSoundsKeepTheirBookkeeping) {
   EXPECT_EQ(engine.log().Lines().size(), 1u);
 }
 
+// An output opened later (a window opens the device after its first frame) plays what the
+// bookkeeping has playing, at its volumes; what ended before is not heard.
+TEST_F(AudioTest, AnOutputOpenedLaterPlaysTheSoundsAlreadyGoing) {
+  engine::AudioSystem& audio = AddAudio(engine::AudioOutput::None);
+  ASSERT_FALSE(audio.hasDevice());
+  engine::AudioSource& music = MakeSource();
+  music.SetClip(&loop);
+  music.SetLoop(true);
+  music.Play();
+  engine::AudioSource& shot = MakeSource();
+  shot.SetClip(&chime);
+  shot.SetPitch(4.0f);  // over in a quarter of a second
+  shot.Play();
+  audio.SetBusVolume(engine::AudioBus::Effects, 0.5f);
+  engine.Tick(0.3f);
+  EXPECT_FALSE(shot.isPlaying());
+
+  engine::AudioSettings loopback;
+  loopback.output = engine::AudioOutput::Loopback;
+  loopback.loopbackRate = kRate;
+  ASSERT_TRUE(audio.OpenOutput(loopback));
+  EXPECT_TRUE(audio.OpenOutput(loopback)) << "open already";
+  std::vector<int16_t> heard(2 * 4410);
+  ASSERT_TRUE(audio.RenderLoopback(heard));  // past the device's ramp from silence
+  ASSERT_TRUE(audio.RenderLoopback(heard));
+  EXPECT_GT(PowerAt(heard, 441.0), 1e-3) << "the loop goes on";
+  EXPECT_LT(PowerAt(heard, 5292.0), PowerAt(heard, 441.0) * 1e-3) << "the one-shot had ended";
+
+  // At the bus's volume: half of what the same loop gives at full volume.
+  audio.SetBusVolume(engine::AudioBus::Effects, 1.0f);
+  std::vector<int16_t> full(2 * 4410);
+  ASSERT_TRUE(audio.RenderLoopback(full));  // past the device's ramp to the new gain
+  ASSERT_TRUE(audio.RenderLoopback(full));
+  EXPECT_NEAR(PowerAt(full, 441.0) / PowerAt(heard, 441.0), 4.0, 1.0);
+}
+
 TEST_F(AudioTest, AFullPoolGivesUpTheOldestOneShotBeforeAnyLoop) {
   engine::AudioSystem& audio = AddAudio(engine::AudioOutput::None, 3);
   const engine::VoiceHandle music = audio.Play(loop, 1.0f, 1.0f, true);

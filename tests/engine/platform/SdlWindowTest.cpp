@@ -196,6 +196,9 @@ TEST(SdlGamepadTest, APadPluggedInDuringTheRunPlaysAndLetsGoWhenUnplugged) {
   ASSERT_NE(window, nullptr) << error;
   FrameInput frame;
   window->Poll(frame);
+  EXPECT_FALSE(SDL_WasInit(SDL_INIT_GAMECONTROLLER)) << "not before the first frame is up";
+  window->Poll(frame);  // the second frame's: the pads start
+  ASSERT_TRUE(SDL_WasInit(SDL_INIT_GAMECONTROLLER));
 
   const int device = SDL_JoystickAttachVirtual(
       SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);

@@ -86,6 +86,34 @@ TEST_F(RenderContentTest, MeshesMaterialsAndPngTexturesLoadFromContent) {
             engine::PrimitiveType::Sphere);
 }
 
+// An image decoded ahead on another thread is the one decoded on first use; once uploaded
+// and let go, it decodes from its file again.
+TEST_F(RenderContentTest, APngDecodedAheadIsTheSameAsOneDecodedWhenFirstUsed) {
+  engine::Image tile;
+  tile.width = 3;
+  tile.height = 2;
+  for (int i = 0; i < 6; ++i) tile.pixels.insert(tile.pixels.end(), {uint8_t(40 * i), 9, 200, 255});
+  ASSERT_TRUE(engine::SavePng(root / "tile.png", tile));
+  engine::Image ahead, later;
+  ASSERT_TRUE(engine::LoadImageFileLazily(root / "tile.png", ahead));
+  ASSERT_TRUE(engine::LoadImageFileLazily(root / "tile.png", later));
+  engine::DecodeAhead(ahead);
+  engine::DecodeAhead(ahead);  // once is enough
+  EXPECT_TRUE(ahead.pixels.empty());
+  engine::EnsurePixels(ahead);
+  engine::EnsurePixels(later);
+  EXPECT_EQ(ahead.pixels, tile.pixels);
+  EXPECT_EQ(later.pixels, tile.pixels);
+
+  engine::ReleasePixels(ahead);
+  EXPECT_TRUE(ahead.pixels.empty());
+  engine::EnsurePixels(ahead);
+  EXPECT_EQ(ahead.pixels, tile.pixels);
+
+  engine::DecodeAhead(tile);  // not from a file: nothing to do
+  EXPECT_EQ(tile.pixels.size(), 24u);
+}
+
 TEST_F(RenderContentTest, AnUnreadablePngIsAContentErrorNamingTheFile) {
   Write("textures/broken.png", "not a picture");
   Write("scenes/Main.json", R"({"objects": []})");

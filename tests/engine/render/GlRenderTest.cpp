@@ -155,6 +155,54 @@ TEST_F(RenderTest, ScreenListsDrawInPixelsFromTheBottomLeftAndFollowImageVersion
   EXPECT_EQ(Describe(PixelAt(image, 200, 300)), "(0, 0, 0)");
 }
 
+// An image that can make its pixels again is drawn from its texture alone: its CPU copy goes
+// after the upload, changed rectangles go up on their own, and a new context makes it again.
+TEST_F(RenderTest, AnImageThatCanBeMadeAgainLetsItsPixelsGoOnceUploaded) {
+  engine::Image tile;
+  tile.width = tile.height = 4;
+  int remade = 0;
+  tile.remake = [&remade](engine::Image& image) {
+    ++remade;
+    image.pixels.assign(64, 0);
+    for (int i = 0; i < 16; ++i) image.pixels[i * 4 + 2] = image.pixels[i * 4 + 3] = 255;  // blue
+  };
+  engine::DrawList list;
+  list.Add(Rect({0, 0}, {40, 40}, {1, 1, 1, 1}, &tile));
+  render->AddScreenList(&list);
+
+  engine::Image image = Frame();
+  EXPECT_EQ(Describe(PixelAt(image, 5, 35)), "(0, 0, 255)");
+  EXPECT_EQ(remade, 1);
+  EXPECT_TRUE(tile.pixels.empty()) << "the driver has the pixels";
+
+  // The top-left quarter turns red: only that rectangle is sent.
+  engine::ImagePatch patch{0, 0, 2, 2, std::vector<uint8_t>(16, 0)};
+  for (int i = 0; i < 4; ++i) patch.pixels[i * 4] = patch.pixels[i * 4 + 3] = 255;
+  tile.patches.push_back(patch);
+  ++tile.version;
+  image = Frame();
+  EXPECT_EQ(Describe(PixelAt(image, 5, 35)), "(255, 0, 0)") << "the patch, top left";
+  EXPECT_EQ(Describe(PixelAt(image, 35, 5)), "(0, 0, 255)") << "the rest as it was";
+  EXPECT_TRUE(tile.patches.empty());
+  EXPECT_EQ(remade, 1);
+
+  // A patch that does not fit makes the whole image again.
+  tile.patches.push_back({3, 3, 2, 2, std::vector<uint8_t>(16, 255)});
+  ++tile.version;
+  image = Frame();
+  EXPECT_EQ(remade, 2);
+  EXPECT_EQ(Describe(PixelAt(image, 5, 35)), "(0, 0, 255)");
+
+  // A new context has no texture: the image is made again for it.
+  render->DetachContext();
+  ASSERT_TRUE(render->AttachContext(*window));
+  image = Frame();
+  EXPECT_EQ(remade, 3);
+  EXPECT_EQ(Describe(PixelAt(image, 35, 5)), "(0, 0, 255)");
+  EXPECT_TRUE(tile.pixels.empty());
+  render->RemoveScreenList(&list);
+}
+
 TEST_F(RenderTest, WorldListsSitInTheSceneBehindNearerGeometry) {
   engine::Camera& camera = AddCamera({0, 0, -5}, {0, 0, 0});
   camera.clear = engine::CameraClear::Color;

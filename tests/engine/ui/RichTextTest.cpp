@@ -323,6 +323,34 @@ TEST(FontAtlasTest, EverySizeSharesCoveragePagesThatAreAddedAsTheyFill) {
 }
 
 
+// Once the renderer has let a page's pixels go, new glyphs arrive as rectangles of their own
+// and the page, made again, is the one a font that kept its pixels has.
+TEST(FontAtlasTest, APageLetGoTakesNewGlyphsAsPatchesAndIsBakedAgainTheSame) {
+  const std::unique_ptr<engine::Font> kept = engine::Font::LoadFile(kFontFile);
+  const std::unique_ptr<engine::Font> released = engine::Font::LoadFile(kFontFile);
+  for (engine::Font* font : {kept.get(), released.get()}) font->Glyph('A', 48);
+  const engine::Image& page = *released->pages().front();
+  engine::ReleasePixels(page);
+  ASSERT_TRUE(page.pixels.empty());
+
+  const uint64_t version = page.version;
+  for (engine::Font* font : {kept.get(), released.get()}) {
+    font->Glyph('W', 48);
+    font->Glyph('g', 96);
+  }
+  EXPECT_GT(page.version, version);
+  ASSERT_EQ(page.patches.size(), 2u);
+  const engine::BakedGlyph& w = released->Glyph('W', 48);
+  const engine::ImagePatch& patch = page.patches.front();
+  EXPECT_GE(patch.x, static_cast<int>(w.uvMin.x * page.width));
+  EXPECT_LE(patch.x + patch.width, static_cast<int>(w.uvMax.x * page.width));
+  EXPECT_EQ(patch.pixels.size(), static_cast<size_t>(patch.width) * patch.height);
+
+  engine::EnsurePixels(page);
+  EXPECT_TRUE(page.patches.empty());
+  EXPECT_EQ(page.pixels, kept->pages().front()->pixels);
+}
+
 // A damaged font file is refused with its reason, never read past its end: cut short (as a
 // download or copy can leave it), or with a table moved outside the file.
 TEST(FontFileTest, ADamagedFontIsRefusedWithItsReason) {
