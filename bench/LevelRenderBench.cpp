@@ -46,6 +46,7 @@ struct Settings {
   float scale = 0.0f;  // 0: dynamic
   float seconds = 40.0f;
   std::string screenshot;  // the last frame as PNG, when given
+  std::string times;       // every frame's time (ms), one a line, when given
 };
 
 bool Parse(int argc, char** argv, Settings& settings) {
@@ -58,6 +59,8 @@ bool Parse(int argc, char** argv, Settings& settings) {
       settings.scale = static_cast<float>(std::atof(value));
     } else if (name == "--screenshot") {
       settings.screenshot = value;
+    } else if (name == "--times") {
+      settings.times = value;
     } else if (name == "--seconds") {
       settings.seconds = static_cast<float>(std::atof(value));
     } else {
@@ -98,7 +101,7 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, settings)) {
     std::fprintf(stderr,
                  "usage: level_render_bench [--level N] [--scale S (0: dynamic)] "
-                 "[--seconds T] [--screenshot FILE]\n");
+                 "[--seconds T] [--screenshot FILE] [--times FILE]\n");
     return 2;
   }
   const engine::Program program = fallline::GameProgram();
@@ -165,6 +168,12 @@ int main(int argc, char** argv) {
   counting = false;
   if (!settings.screenshot.empty() && !render.SaveScreenshot(settings.screenshot)) return 1;
   if (times.empty()) return 1;
+  if (!settings.times.empty()) {
+    FILE* out = std::fopen(settings.times.c_str(), "w");
+    if (!out) return 1;
+    for (double ms : times) std::fprintf(out, "%.3f\n", ms);
+    std::fclose(out);
+  }
   const auto n = static_cast<double>(times.size());
   const double processor = (ProcessorMs() - processorStart) / n;
   std::sort(times.begin(), times.end());

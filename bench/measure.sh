@@ -3,11 +3,17 @@
 # times (the render benchmark and a windowed level under Xvfb) and launch to the first menu
 # frame. Build first: cmake --preset release && cmake --build --preset release
 # Usage: bench/measure.sh [runs]   (runs of each headless/launch measurement; default 3 / 5)
+# CORES=2,3 pins to other cores (default 0,1); SECTIONS="windowed level_render_bench" runs only
+# those of: headless render_bench windowed launch level_render_bench.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 game=${GAME:-build/release/game/fallline}  # GAME=... measures another build
 bench=build/release/bench/render_bench
+level_render=${LEVEL_RENDER_BENCH:-build/release/bench/level_render_bench}  # another build's
 runs=${1:-3}
+cores=${CORES:-0,1}
+sections=" ${SECTIONS:-headless render_bench windowed launch level_render_bench} "
+want() { [[ "$sections" == *" $1 "* ]]; }
 out=$(mktemp -d /tmp/fallline-measure.XXXXXX)
 echo "results in $out"
 
@@ -20,6 +26,7 @@ dpkg-query -W -f='${Package} ${Version}\n' libgl1-mesa-dri 2>/dev/null || true
 
 # 1. Headless, no rendering: simulated seconds per wall second, and peak resident memory.
 # Once with the store file on disk, once on tmpfs: the store syncs each write to disk.
+if want headless; then
 shm=$(mktemp -d /dev/shm/fallline-measure.XXXXXX)
 for dir in "$out" "$shm"; do
 echo "-- store files in $dir"
@@ -56,13 +63,17 @@ for level in 0 1; do
 done
 done
 rm -rf "$shm"
+fi
 
 # 2a. The render benchmark: a synthetic level-like scene drawn offscreen, two cores.
-echo "== render_bench (taskset -c 0,1, LP_NUM_THREADS=2)"
-taskset -c 0,1 env LP_NUM_THREADS=2 "$bench" | tee "$out/render_bench.txt"
+if want render_bench; then
+echo "== render_bench (taskset -c $cores, LP_NUM_THREADS=2)"
+taskset -c "$cores" env LP_NUM_THREADS=2 "$bench" | tee "$out/render_bench.txt"
+fi
 
 # 2b. A whole level in a window under Xvfb, as a player runs it: every frame is rendered and
-# presented. A shim timestamps each buffer swap, which gives every frame's time without
+# presented. The screen is 720 x 1280, so the window opens at that size (the largest
+# portrait window that fits). A shim timestamps each buffer swap, which gives every frame's time without
 # touching the program. Default settings (dynamic render scale) and a fixed scale of 1.
 cat >"$out/swaptimes.c" <<'EOF'
 #define _GNU_SOURCE
@@ -71,15 +82,33 @@ cat >"$out/swaptimes.c" <<'EOF'
 #include <stdlib.h>
 #include <time.h>
 static FILE* out;
-void SDL_GL_SwapWindow(void* window) {
-  static void (*real)(void*);
-  if (!real) real = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
-  real(window);
+static void Stamp(void) {
   if (!out) out = fopen(getenv("SWAP_TIMES"), "w");
   struct timespec t;
   clock_gettime(CLOCK_REALTIME, &t);
   fprintf(out, "%lld.%09ld\n", (long long)t.tv_sec, t.tv_nsec);
   fflush(out);
+}
+/* The program opens SDL itself (and SDL the GL library) and looks their functions up in
+   them, where no preload can stand in; the software GL driver shows each frame with one of
+   these X calls, which it reaches through the ordinary link. */
+int XShmPutImage(void* d, unsigned long w, void* gc, void* im, int sx, int sy, int dx, int dy,
+                 unsigned int wd, unsigned int ht, int send) {
+  static int (*real)(void*, unsigned long, void*, void*, int, int, int, int, unsigned int,
+                     unsigned int, int);
+  if (!real) real = dlsym(RTLD_NEXT, "XShmPutImage");
+  int r = real(d, w, gc, im, sx, sy, dx, dy, wd, ht, send);
+  Stamp();
+  return r;
+}
+int XPutImage(void* d, unsigned long w, void* gc, void* im, int sx, int sy, int dx, int dy,
+              unsigned int wd, unsigned int ht) {
+  static int (*real)(void*, unsigned long, void*, void*, int, int, int, int, unsigned int,
+                     unsigned int);
+  if (!real) real = dlsym(RTLD_NEXT, "XPutImage");
+  int r = real(d, w, gc, im, sx, sy, dx, dy, wd, ht);
+  Stamp();
+  return r;
 }
 EOF
 cc -O2 -shared -fPIC -o "$out/swaptimes.so" "$out/swaptimes.c" -ldl
@@ -88,7 +117,7 @@ cc -O2 -shared -fPIC -o "$out/swaptimes.so" "$out/swaptimes.c" -ldl
 window() {
   local label=$1
   shift
-  xvfb-run -a -s "-screen 0 1920x1920x24" taskset -c 0,1 env LP_NUM_THREADS=2 \
+  xvfb-run -a -s "-screen 0 720x1280x24" taskset -c "$cores" env LP_NUM_THREADS=2 \
     SWAP_TIMES="$out/$label.swaps" LD_PRELOAD="$out/swaptimes.so" \
     /usr/bin/time -v -o "$out/$label.time" \
     sh -c 'date +%s.%N >"$0"; exec "$@"' "$out/$label.start" "$game" "$@" \
@@ -113,7 +142,8 @@ print(f"  frame ms median (min / median / max of {len(labels)} runs): {mmm(media
 print(f"  frame ms p99: {mmm(p99s)};  peak RSS MB: {mmm(rss)}")
 EOF
 }
-echo "== windowed under Xvfb (taskset -c 0,1, LP_NUM_THREADS=2), 30 s of each level"
+if want windowed; then
+echo "== windowed under Xvfb (taskset -c $cores, LP_NUM_THREADS=2), 30 s of each level"
 for level in 1 10; do
   for scale in default 1; do
     labels=()
@@ -128,9 +158,11 @@ for level in 1 10; do
     frames "${labels[@]}"
   done
 done
+fi
 
 # 3. Launch to the first menu frame in a window: from exec to the first buffer swap.
-echo "== launch to the first menu frame in a window (taskset -c 0,1, LP_NUM_THREADS=2)"
+if want launch; then
+echo "== launch to the first menu frame in a window (taskset -c $cores, LP_NUM_THREADS=2)"
 labels=()
 for i in $(seq 5); do
   window "launch$i" --frames 30 --save "$out/launch$i.db"
@@ -144,14 +176,17 @@ v = [float(open(f"{out}/{l}.swaps").readline()) - float(open(f"{out}/{l}.start")
 print(f"  s: {' '.join(f'{x:.3f}' for x in v)} -> min / median / max "
       f"{min(v):.3f} / {statistics.median(v):.3f} / {max(v):.3f}")
 EOF
+fi
 
 # 4. The whole-level render benchmark, offscreen at 720 x 1280 (scale 0: dynamic).
-echo "== level_render_bench (taskset -c 0,1, LP_NUM_THREADS=2)"
+if want level_render_bench; then
+echo "== level_render_bench (taskset -c $cores, LP_NUM_THREADS=2)"
 for level in 1 10; do
   for scale in 0 1; do
     for i in $(seq "$runs"); do
-      taskset -c 0,1 env LP_NUM_THREADS=2 build/release/bench/level_render_bench \
+      taskset -c "$cores" env LP_NUM_THREADS=2 "$level_render" \
         --level "$level" --scale "$scale" --seconds 30 2>/dev/null
     done
   done
 done
+fi

@@ -63,6 +63,10 @@ bool LoadImageFileLazily(const std::filesystem::path& file, Image& out, std::str
 }
 
 void DecodeAhead(Image& image) {
+#if defined(__EMSCRIPTEN__)
+  // The page has no threads: the image decodes when first drawn.
+  (void)image;
+#else
   auto* lazy = image.remake.target<LazyImageFile>();
   if (!lazy || lazy->ahead || !image.pixels.empty()) return;
   lazy->ahead = std::make_shared<std::future<Image>>(
@@ -71,6 +75,7 @@ void DecodeAhead(Image& image) {
         LoadImageFile(file, decoded);
         return decoded;
       }));
+#endif
 }
 
 bool SavePng(const std::filesystem::path& file, const Image& image, std::string* error) {

@@ -21,7 +21,7 @@ bool LoadImageFileLazily(const std::filesystem::path& file, Image& out,
 
 // Starts decoding the pixels of an image from LoadImageFileLazily on another thread, for an
 // image that is sure to be drawn soon: its first EnsurePixels takes them from there (and
-// waits for them if need be). Does nothing for any other image.
+// waits for them if need be). Does nothing for any other image, nor in the browser.
 void DecodeAhead(Image& image);
 
 // Writes an RGBA8 image (rows from the top) as PNG.

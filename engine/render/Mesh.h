@@ -86,6 +86,10 @@ struct MeshData {
 // hemisphere.
 inline constexpr int kPrimitiveSegments = 32;
 MeshData BuildPrimitive(PrimitiveType type, int segments = kPrimitiveSegments);
+// Segments round the round shapes at each level of detail the renderer draws them with:
+// the full shape, then fewer for shapes that are small on the screen.
+inline constexpr int kDetailLevels = 4;
+inline constexpr int kDetailSegments[kDetailLevels] = {kPrimitiveSegments, 20, 12, 8};
 
 // Area-weighted smooth normals for an indexed mesh; `out` is resized to the position count.
 // Indices out of range are skipped.

@@ -62,6 +62,19 @@ constexpr float kCellSize = 32.0f;
 // How far (pixels) a merged round shape's outline may stray from the full shape's.
 constexpr float kDetailPixels = 0.5f;
 
+// The coarsest level of detail whose round shapes stay within kDetailPixels of the full
+// ones, for a round part of `radius` world units at `distance` from the camera: a circle of
+// r pixels drawn with s segments is off by r (1 - cos(pi / s)), about r pi^2 / (2 s^2).
+// `focal` is pixels per world unit at distance 1.
+int DetailFor(float radius, float distance, float focal) {
+  const float pixels = focal * radius / distance;
+  const float needed = glm::pi<float>() * std::sqrt(pixels / (2.0f * kDetailPixels));
+  int detail = 0;
+  while (detail + 1 < kDetailLevels && static_cast<float>(kDetailSegments[detail + 1]) >= needed)
+    ++detail;
+  return detail;
+}
+
 uint64_t Mix(uint64_t h, uint64_t v) {
   h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
   return h;
@@ -470,6 +483,11 @@ void RenderSystem::AddMeshDraws() {
            (fogHides && glm::distance(sphere.center, f.cameraPosition) - sphere.radius > f.fogEnd);
   };
 
+  // Pixels per world unit at view depth 1, up the screen.
+  const glm::mat4& m = f.viewProjection;
+  const float focal =
+      0.5f * static_cast<float>(f.size.y) * glm::length(glm::vec3(m[0][1], m[1][1], m[2][1]));
+
   receivers_.clear();
   for (auto& batch : batches_) {
     batch->members.clear();
@@ -549,6 +567,11 @@ void RenderSystem::AddMeshDraws() {
     d.source = r->mesh ? MeshSource::Asset : MeshSource::Primitive;
     d.asset = r->mesh;
     d.primitive = static_cast<int>(r->primitive);
+    if (!r->mesh) {
+      const float nearest = std::max(
+          glm::distance(sphere.center, f.cameraPosition) - sphere.radius, f.nearPlane);
+      d.detail = DetailFor(RoundRadius(*r, model), nearest, focal);
+    }
     d.doubleSided = material && material->doubleSided;
     QueueDraw(f, d, material, sphere);
   }
@@ -571,10 +594,6 @@ void RenderSystem::AddMeshDraws() {
     QueueDraw(f, d, material, sphere);
   }
 
-  // Pixels per world unit at view depth 1, up the screen.
-  const glm::mat4& m = f.viewProjection;
-  const float focal =
-      0.5f * static_cast<float>(f.size.y) * glm::length(glm::vec3(m[0][1], m[1][1], m[2][1]));
   for (auto& owned : batches_) {
     Batch& batch = *owned;
     if (batch.members.empty()) {
@@ -586,17 +605,11 @@ void RenderSystem::AddMeshDraws() {
       continue;
     }
     if (!batch.visible) continue;
-    // The coarsest level whose round shapes stay within half a pixel of the full ones for
-    // the largest member at the cell's nearest: a circle of radius r pixels drawn with s
-    // segments is off by r (1 - cos(pi / s)), about r pi^2 / (2 s^2).
+    // The detail its largest round member needs at the cell's nearest point.
     const glm::vec3 center = (batch.least + batch.most) * 0.5f;
     const float reach = glm::length(batch.most - batch.least) * 0.5f;
     const float nearest = std::max(glm::distance(center, f.cameraPosition) - reach, f.nearPlane);
-    const float pixels = focal * batch.largest / nearest;
-    const float needed = glm::pi<float>() * std::sqrt(pixels / (2.0f * kDetailPixels));
-    int detail = 0;
-    while (detail + 1 < kDetailLevels && static_cast<float>(kDetailSegments[detail + 1]) >= needed)
-      ++detail;
+    const int detail = DetailFor(batch.largest, nearest, focal);
     Batch::Level& level = batch.levels[detail];
     if (level.builtSignature != batch.signature) BuildBatch(batch, detail);
     if (level.mesh.triangles == 0) continue;

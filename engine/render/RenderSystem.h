@@ -34,10 +34,10 @@ class GlRenderer;
 // draw lists. Without a context (headless runs) it keeps track of what to draw and draws
 // nothing; the components and the camera projection work all the same.
 //
-// Each frame: opaque meshes (near to far; what the fog hides entirely is left out; those
-// that have stood still a while are merged with their neighbours into one mesh per cell
-// of space, built again only when the cell's still meshes change), the
-// sky behind them, the soft blob shadows of the casters nearest the camera (a decal on the
+// Each frame: the sky over the whole picture, opaque meshes over it (near to far; what the
+// fog hides entirely is left out; those that have stood still a while are merged with
+// their neighbours into one mesh per cell of space, built again only when the cell's still
+// meshes change; round shapes small on the screen with fewer segments), the soft blob shadows of the casters nearest the camera (a decal on the
 // surface below each), then alpha-blended transparent meshes (far to near), lines,
 // particles and world lists with depth testing, and last the screen lists in pixels
 // (origin bottom-left, no depth). The scene may be drawn at a reduced scale and stretched
@@ -175,9 +175,6 @@ class RenderSystem : public System {
   std::vector<std::unique_ptr<Batch>> batches_;
   std::unordered_map<uint64_t, size_t> batchByKey_;  // index into batches_
   uint64_t lastStillId_ = 0;
-  // Segments round the round shapes at each level of detail of merged meshes.
-  static constexpr int kDetailLevels = 4;
-  static constexpr int kDetailSegments[kDetailLevels] = {kPrimitiveSegments, 20, 12, 8};
   MeshData primitiveData_[kDetailLevels][kPrimitiveTypeCount];  // the shapes, for merging
   // Scratch for building merged meshes, kept between builds.
   std::vector<detail::MergedVertex> mergedVertices_;

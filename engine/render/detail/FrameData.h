@@ -45,6 +45,7 @@ struct MeshDraw {
   glm::vec4 color{1.0f};  // sRGB with alpha
   MeshSource source = MeshSource::Primitive;
   int primitive = 0;
+  int detail = 0;  // of a primitive: its index into kDetailSegments
   const Mesh* asset = nullptr;
   const DynamicMesh* dynamic = nullptr;
   const MergedMesh* merged = nullptr;

@@ -169,10 +169,12 @@ bool GlRenderer::Init(GraphicsApi api, std::string& error) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-  for (int i = 0; i < kPrimitiveTypeCount; ++i) {
-    const MeshData data = BuildPrimitive(static_cast<PrimitiveType>(i));
-    StageMesh(data.positions, data.normals, data.uvs, data.triangles);
-    UploadMesh(primitives_[i], stagedVertices_, stagedIndices_, false);
+  for (int level = 0; level < kDetailLevels; ++level) {
+    for (int i = 0; i < kPrimitiveTypeCount; ++i) {
+      const MeshData data = BuildPrimitive(static_cast<PrimitiveType>(i), kDetailSegments[level]);
+      StageMesh(data.positions, data.normals, data.uvs, data.triangles);
+      UploadMesh(primitives_[level][i], stagedVertices_, stagedIndices_, false);
+    }
   }
 
   glGenVertexArrays(1, &quadVao_);
@@ -195,7 +197,8 @@ void GlRenderer::Release() {
     if (*program) glDeleteProgram(*program);
     *program = 0;
   }
-  for (GpuMesh& gpu : primitives_) ReleaseMesh(gpu);
+  for (auto& level : primitives_)
+    for (GpuMesh& gpu : level) ReleaseMesh(gpu);
   for (auto& [mesh, entry] : assetMeshes_) ReleaseMesh(entry.gpu);
   assetMeshes_.clear();
   for (auto& [mesh, entry] : dynamicMeshes_) ReleaseMesh(entry.gpu);
@@ -298,7 +301,7 @@ void GlRenderer::UploadMesh(GpuMesh& gpu, const std::vector<GpuVertex>& vertices
 const GpuMesh* GlRenderer::Resolve(const MeshDraw& draw, Log& log) {
   switch (draw.source) {
     case MeshSource::Primitive:
-      return &primitives_[draw.primitive];
+      return &primitives_[std::clamp(draw.detail, 0, kDetailLevels - 1)][draw.primitive];
     case MeshSource::Asset: {
       const Mesh& mesh = *draw.asset;
       AssetMesh& entry = assetMeshes_[&mesh];
@@ -738,7 +741,7 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
   // Only the part of the buffers this frame uses is cleared.
   glEnable(GL_SCISSOR_TEST);
   glScissor(sceneOrigin.x, sceneOrigin.y, scene.x, scene.y);
-  // The sky covers every pixel the scene leaves, so then only depth needs clearing.
+  // The sky covers every pixel, so then only depth needs clearing.
   const bool sky = frame.hasCamera && frame.sky;
   glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.0f);
   glClear(sky ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -748,23 +751,22 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
   UploadQuads(frame);
 
   if (frame.hasCamera) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    SetMeshFrame(frame);
-    DrawMeshes(frame.opaque, log, stats);
-
     if (sky) {
-      // Behind everything drawn so far: only pixels still at the far plane take the sky.
-      glDepthFunc(GL_LEQUAL);
-      glDepthMask(GL_FALSE);
+      // First, over every pixel, with no depth test or write: everything drawn after it is
+      // in front. A software rasteriser fills a whole tile that one opaque triangle covers
+      // without a depth test far faster than it tests every pixel against depth, as a sky
+      // drawn last would.
+      glDisable(GL_DEPTH_TEST);
       SetShared(sky_.id, sky_.shared, frame, false);
       glBindVertexArray(emptyVao_);
       glDrawArrays(GL_TRIANGLES, 0, 3);
       glBindVertexArray(0);
       ++stats.drawCalls;
-      glDepthFunc(GL_LESS);
-      glDepthMask(GL_TRUE);
     }
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    SetMeshFrame(frame);
+    DrawMeshes(frame.opaque, log, stats);
 
     DrawShadows(frame, stats);
     glEnable(GL_BLEND);

@@ -150,7 +150,7 @@ class GlRenderer {
   GLuint emptyVao_ = 0;
   GLuint white_ = 0;
 
-  GpuMesh primitives_[kPrimitiveTypeCount];
+  GpuMesh primitives_[kDetailLevels][kPrimitiveTypeCount];  // by level of detail
   std::unordered_map<const Mesh*, AssetMesh> assetMeshes_;
   std::unordered_map<const DynamicMesh*, DynamicEntry> dynamicMeshes_;
   std::unordered_map<const MergedMesh*, GpuMesh> mergedMeshes_;

@@ -281,6 +281,25 @@ TEST_F(RenderTest, StillMeshesMergeWithoutChangingThePictureAndLeaveWhenTheyChan
   EXPECT_PRED1(Reddish, PixelAt(moved, now.x, now.y)) << Describe(PixelAt(moved, now.x, now.y));
 }
 
+// A round shape drawn on its own keeps every segment while it is large on the screen and
+// is drawn with fewer once it is small.
+TEST_F(RenderTest, RoundShapesGetFewerSegmentsOnlyWhenSmallOnTheScreen) {
+  AddCamera({0, 0, 0}, {0, 0, 0});
+  auto red = Colour({0.85f, 0.1f, 0.08f, 1.0f});
+  auto& ball = AddShape(engine::PrimitiveType::Sphere, red.get(), {0, 0, 4}, {2, 2, 2});
+  const auto full = static_cast<int>(engine::BuildPrimitive(engine::PrimitiveType::Sphere)
+                                         .triangles.size() / 3);
+
+  engine::Image image = Frame();
+  EXPECT_EQ(render->lastFrameStats().triangles, full);
+  EXPECT_PRED1(Reddish, PixelAt(image, 180, 320 + 100)) << Describe(PixelAt(image, 180, 420));
+
+  ball.transform().SetLocalPosition({0, 0, 80});
+  image = Frame();
+  EXPECT_LT(render->lastFrameStats().triangles, full / 2);
+  EXPECT_PRED1(Reddish, PixelAt(image, 180, 320)) << Describe(PixelAt(image, 180, 320));
+}
+
 TEST_F(RenderTest, DynamicMeshShowsFromBothSidesAndMovesWhenRewritten) {
   engine::Camera& camera = AddCamera({0, 0, -5}, {0, 0, 0});
   auto magenta = Colour({1, 0, 1, 1}, false);
