@@ -887,21 +887,15 @@ struct ContentLibrary::Impl {
   // Build every template and scene once into a scratch scene: a content error surfaces
   // now, at start-up, and never half-way through play.
   void CheckBuilds() {
-    {
-      const std::lock_guard lock(checkedMutex);
-      if (CheckedContent().count(fingerprint.value())) return;
-    }
-    if (memory && memory->Knows(fingerprint.lasting())) {
+    if (CheckedBefore()) {
       const std::lock_guard lock(checkedMutex);
       CheckedContent().insert(fingerprint.value());
       return;
     }
     Engine scratchEngine;
-    for (const auto& [path, asset] : assets) {
-      if (const auto* templ = dynamic_cast<const JsonTemplate*>(asset.get())) {
-        Scene scratch(scratchEngine, "check", -1);
-        BuildTemplate(*templ, scratch, nullptr);
-      }
+    for (const JsonTemplate* templ : templates) {
+      Scene scratch(scratchEngine, "check", -1);
+      BuildTemplate(*templ, scratch, nullptr);
     }
     for (const auto& [name, document] : scenes) {
       Scene scratch(scratchEngine, name, -1);
