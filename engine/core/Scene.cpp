@@ -105,6 +105,7 @@ void Scene::DestroyNow(SceneObject& object) {
 }
 
 void Scene::Unlink(SceneObject& object) {
+  object.transform().NoteChange();  // its parent chain changes
   auto& siblings = object.parent_ ? object.parent_->children_ : roots_;
   std::erase(siblings, &object);
   ++hierarchyVersion_;

@@ -55,6 +55,9 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPose) {
   scene_.Unlink(*this);
   parent_ = parent;
   ++scene_.hierarchyVersion_;
+  // A watched transform's parents are watched too (Transform::Watch).
+  if (transform_.watched())
+    for (SceneObject* o = parent; o; o = o->parent_) o->transform_.Watch();
   if (parent) {
     parent->children_.push_back(this);
   } else {

@@ -9,6 +9,8 @@
 
 namespace engine {
 
+std::atomic<uint64_t> Transform::watchedChanges_{0};
+
 const Transform* Transform::parent() const {
   const SceneObject* parentObject = owner_.parent();
   return parentObject ? &parentObject->transform() : nullptr;
@@ -57,6 +59,7 @@ void Transform::SetPosition(const glm::vec3& position) {
   const Transform* p = parent();
   if (!p) {
     localPosition_ = position;
+    NoteChange();
     return;
   }
   const glm::vec3 scale = p->lossyScale();
@@ -64,11 +67,13 @@ void Transform::SetPosition(const glm::vec3& position) {
   localPosition_ = glm::vec3(scale.x != 0.0f ? local.x / scale.x : 0.0f,
                              scale.y != 0.0f ? local.y / scale.y : 0.0f,
                              scale.z != 0.0f ? local.z / scale.z : 0.0f);
+  NoteChange();
 }
 
 void Transform::SetRotation(const glm::quat& rotation) {
   const Transform* p = parent();
   localRotation_ = glm::normalize(p ? glm::inverse(p->rotation()) * rotation : rotation);
+  NoteChange();
 }
 
 void Transform::SetPositionAndRotation(const glm::vec3& position, const glm::quat& rotation) {

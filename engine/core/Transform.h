@@ -4,6 +4,9 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include <atomic>
+#include <cstdint>
+
 namespace engine {
 
 class SceneObject;
@@ -17,9 +20,18 @@ class Transform {
   const glm::vec3& localPosition() const { return localPosition_; }
   const glm::quat& localRotation() const { return localRotation_; }
   const glm::vec3& localScale() const { return localScale_; }
-  void SetLocalPosition(const glm::vec3& position) { localPosition_ = position; }
-  void SetLocalRotation(const glm::quat& rotation) { localRotation_ = glm::normalize(rotation); }
-  void SetLocalScale(const glm::vec3& scale) { localScale_ = scale; }
+  void SetLocalPosition(const glm::vec3& position) {
+    localPosition_ = position;
+    NoteChange();
+  }
+  void SetLocalRotation(const glm::quat& rotation) {
+    localRotation_ = glm::normalize(rotation);
+    NoteChange();
+  }
+  void SetLocalScale(const glm::vec3& scale) {
+    localScale_ = scale;
+    NoteChange();
+  }
 
   glm::vec3 position() const;
   glm::quat rotation() const;
@@ -43,7 +55,10 @@ class Transform {
   glm::vec3 eulerAngles() const { return EulerFromQuat(rotation()); }
   glm::vec3 localEulerAngles() const { return EulerFromQuat(localRotation_); }
   void SetEulerAngles(const glm::vec3& degrees) { SetRotation(QuatFromEuler(degrees)); }
-  void SetLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = QuatFromEuler(degrees); }
+  void SetLocalEulerAngles(const glm::vec3& degrees) {
+    localRotation_ = QuatFromEuler(degrees);
+    NoteChange();
+  }
 
   // The object's local axes in world space: right +X, up +Y, forward +Z.
   glm::vec3 right() const;
@@ -62,6 +77,21 @@ class Transform {
 
   SceneObject& object() const { return owner_; }
 
+  // Watched transforms (the physics world watches those its static colliders stand on, and
+  // their parents) count every change of their local pose or of their parent in one counter
+  // shared by all of them: a watcher that finds the counter as it left it knows that none
+  // of them moved, without looking at each. Once watched, a transform stays watched, and a
+  // watched transform's parents are watched (moving one under a new parent watches those).
+  void Watch() { watched_ = true; }
+  bool watched() const { return watched_; }
+  static uint64_t watchedChanges() { return watchedChanges_.load(std::memory_order_relaxed); }
+  // For changes made outside the setters (a new parent).
+  void NoteChange() {
+    if (watched_)
+      watchedChanges_.store(watchedChanges_.load(std::memory_order_relaxed) + 1,
+                            std::memory_order_relaxed);
+  }
+
  private:
   const Transform* parent() const;
   void ComposeWorld(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const;
@@ -70,6 +100,9 @@ class Transform {
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
+  bool watched_ = false;
+
+  static std::atomic<uint64_t> watchedChanges_;
 };
 
 }  // namespace engine

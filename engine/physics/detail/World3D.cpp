@@ -107,8 +107,13 @@ class World3D::DynamicsWorld : public btDiscreteDynamicsWorld {
   void saveKinematicState(btScalar step) override {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
       btRigidBody* body = m_nonStaticRigidBodies[i];
-      if (body->isKinematicObject() && body->getActivationState() != ISLAND_SLEEPING)
+      if (!body->isKinematicObject() || body->getActivationState() == ISLAND_SLEEPING) continue;
+      // Every kinematic body of this world is moved by its own TargetMotionState.
+      if (auto* motion = static_cast<TargetMotionState*>(body->getMotionState())) {
+        motion->SaveKinematicState(*body, step);
+      } else {
         body->saveKinematicState(step);
+      }
     }
   }
 
@@ -392,6 +397,7 @@ void World3D::Attach(Collider& collider) {
   s.proxy.surface = desc.kind == ShapeDesc::Kind::Mesh || desc.kind == ShapeDesc::Kind::HeightField;
   StaticEntry entry{&collider, PoseWatch()};
   const Pose pose = entry.watch.Record(collider.object(), nullptr);
+  WatchChain(collider.object());
   if (!BuildShape(collider, desc, pose.scale)) return;
   if (!s.object) s.object = std::make_unique<btCollisionObject>();
   btCollisionObject& object = *s.object;
@@ -461,9 +467,14 @@ bool World3D::TakeMove(Collider& collider, BodyState& body, const SceneObject& b
   return true;
 }
 
+void World3D::WatchChain(SceneObject& object) {
+  for (SceneObject* o = &object; o; o = o->parent()) o->transform().Watch();
+}
+
 void World3D::MoveStatic(StaticEntry& entry) {
   ColliderState& s = StateOf(entry.collider);
   const Pose pose = entry.watch.Record(entry.collider->object(), nullptr);
+  WatchChain(entry.collider->object());  // it may have new parents
   if (!std::isfinite(pose.position.x + pose.position.y + pose.position.z + pose.rotation.x +
                      pose.rotation.y + pose.rotation.z + pose.rotation.w)) {
     ReportOnce(s.reported,
@@ -481,10 +492,7 @@ void World3D::MoveStatic(StaticEntry& entry) {
 
 // ---- the step --------------------------------------------------------------------------
 
-void World3D::Step(float step) {
-  // Attachments first (in the order they were asked for), then moved colliders, then the
-  // bodies they mark, then joints between bodies that are in the world.
-  registry_.AttachPending([this](Collider& collider) { Attach(collider); });
+void World3D::ScanStatics() {
   // The scan waits on memory (each object's transform); fetch a few objects ahead.
   constexpr size_t kAhead = 6;
   // Every static watch was recorded as things stood at the end of a pass (or at its attach,
@@ -512,6 +520,19 @@ void World3D::Step(float step) {
       unchangedParent = parent;
       unchangedDepth = entry.watch.depth();
     }
+  }
+}
+
+void World3D::Step(float step) {
+  // Attachments first (in the order they were asked for), then moved colliders, then the
+  // bodies they mark, then joints between bodies that are in the world.
+  registry_.AttachPending([this](Collider& collider) { Attach(collider); });
+  // Every static collider's chain is watched: while no watched transform changed since the
+  // last scan, no static collider moved, and the scan would find nothing.
+  const uint64_t watchedChanges = Transform::watchedChanges();
+  if (watchedChanges != staticsScannedAt_) {
+    staticsScannedAt_ = watchedChanges;
+    ScanStatics();
   }
   for (Rigidbody* body : registry_.bodies()) {
     BodyState& b = StateOf(body);

@@ -64,6 +64,19 @@ class TargetMotionState : public btMotionState {
   btTransform target = btTransform::getIdentity();
   void getWorldTransform(btTransform& transform) const override { transform = target; }
   void setWorldTransform(const btTransform& /*transform*/) override {}
+
+  // Bullet's kinematic step for the body this moves: the velocities of the move from the
+  // body's last pose to the target. Those of a body standing still depend on its pose and
+  // the step alone; they are kept, so that a resting body gets the same ones without
+  // deriving them again every step.
+  void SaveKinematicState(btRigidBody& body, btScalar step);
+
+ private:
+  bool hasStill_ = false;
+  btTransform still_;
+  btScalar stillStep_ = 0.0f;
+  btVector3 stillLinear_;
+  btVector3 stillAngular_;
 };
 
 struct ColliderState {
@@ -218,6 +231,10 @@ class World3D {
   bool BuildShape(Collider& collider, const ShapeDesc& desc, const glm::vec3& scale);
   bool BuildAttached(Collider& collider, BodyState& body, const SceneObject& bodyObject);
   void MoveStatic(StaticEntry& entry);
+  // Watches the transforms of an object and its parents (Transform::Watch).
+  static void WatchChain(SceneObject& object);
+  // Compares every static collider's chain with its watch and moves those that changed.
+  void ScanStatics();
   void Rebuild(Rigidbody& body);
   // The mass frame, inertia and compound child places from the attached shapes' places.
   void PlaceChildren(BodyState& body, float mass);
@@ -257,6 +274,7 @@ class World3D {
   WorldRegistry<World3D, Collider, Rigidbody> registry_;
   // Registration order: every pass over them is deterministic.
   std::vector<StaticEntry> statics_;
+  uint64_t staticsScannedAt_ = ~uint64_t{0};  // Transform::watchedChanges() at the last scan
   std::vector<btCollisionObject*> bodyTriggers_;  // trigger objects that move with bodies
   std::vector<Joint*> joints_;
   struct Writer {

@@ -74,6 +74,29 @@ BodyState::BodyState(float mass, bool kinematic) {
 
 BodyState::~BodyState() = default;
 
+void TargetMotionState::SaveKinematicState(btRigidBody& body, btScalar step) {
+  // Bit for bit, padding included: the derived velocities are a function of exactly these.
+  const bool standing = SameBits(body.getInterpolationWorldTransform(), target);
+  if (!(standing && hasStill_ && SameBits(step, stillStep_) && SameBits(target, still_))) {
+    body.saveKinematicState(step);
+    hasStill_ = standing && step != 0.0f;
+    if (hasStill_) {
+      still_ = target;
+      stillStep_ = step;
+      stillLinear_ = body.getLinearVelocity();
+      stillAngular_ = body.getAngularVelocity();
+    }
+    return;
+  }
+  // What btRigidBody::saveKinematicState leaves, without its arithmetic.
+  getWorldTransform(body.getWorldTransform());
+  body.setLinearVelocity(stillLinear_);
+  body.setAngularVelocity(stillAngular_);
+  body.setInterpolationLinearVelocity(stillLinear_);
+  body.setInterpolationAngularVelocity(stillAngular_);
+  body.setInterpolationWorldTransform(target);
+}
+
 JointState::JointState() = default;
 JointState::~JointState() = default;
 

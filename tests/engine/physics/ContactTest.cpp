@@ -133,6 +133,40 @@ TEST_F(ContactTest, ReenabledColliderEntersAgain) {
                                    "Zone:TriggerBegin:Ball", "Ball:TriggerBegin:Zone"));
 }
 
+TEST_F(ContactTest, StaticZoneFollowsMovesOfItselfAndOfEveryParentAfterQuietSteps) {
+  // A resting ball; a zone under a holder, away from it. Quiet steps in between each move.
+  ball = &Live(Ball("Ball", glm::vec3(0.0f)));
+  Body(*ball).SetUseGravity(false);
+  SceneObject& holder = Live(Make("Holder", glm::vec3(0.0f, 10.0f, 0.0f)));
+  zone = &Live(Block("Zone", glm::vec3(0.0f), glm::vec3(2.0f), true));
+  zone->SetParent(&holder, false);
+  SceneObject& other = Live(Make("Other", glm::vec3(0.0f, -10.0f, 0.0f)));
+  SceneObject& top = Live(Make("Top", glm::vec3(0.0f)));
+  other.SetParent(&top, false);
+  auto heardOfZone = [] {
+    std::vector<std::string> zoneSide;
+    for (const std::string& line : Heard())
+      if (line.starts_with("Zone:")) zoneSide.push_back(line);
+    return zoneSide;
+  };
+  Step(3);
+  EXPECT_THAT(heardOfZone(), IsEmpty());
+
+  holder.transform().SetPosition(glm::vec3(0.0f));  // the parent brings the zone over the ball
+  Step(3);
+  zone->transform().SetLocalPosition(glm::vec3(5.0f, 0.0f, 0.0f));  // the zone itself leaves
+  Step(3);
+  // Under a new parent (its world pose kept), moved by that parent's parent.
+  zone->SetParent(&other, true);
+  Step(3);
+  top.transform().SetPosition(glm::vec3(-5.0f, 0.0f, 0.0f));
+  Step(3);
+  top.transform().SetLocalScale(glm::vec3(3.0f, 1.0f, 1.0f));  // leaves by a new scale
+  Step(3);
+  EXPECT_THAT(heardOfZone(), ElementsAre("Zone:TriggerBegin:Ball", "Zone:TriggerEnd:Ball",
+                                         "Zone:TriggerBegin:Ball", "Zone:TriggerEnd:Ball"));
+}
+
 TEST_F(ContactTest, SolidCollisionReportsOnceWithTheOtherSideAndImpactVelocity) {
   SceneObject& ground = Live(Ground());
   SceneObject& ball = Live(Ball("Ball", glm::vec3(0.0f, 0.0f, 3.0f)));
