@@ -223,9 +223,10 @@ void Autopilot::RefreshLists() {
         if (auto* menu = dynamic_cast<Kestrel::Core::Managers::MenuManager*>(c))
           menus_.push_back(menu);
         if (const auto* hazard = dynamic_cast<const DeathObject*>(c)) {
-          hazardObjects_.push_back({hazard, object.GetComponent<engine::CapsuleCollider>(),
-                                    object.GetComponent<engine::SphereCollider>(),
-                                    object.GetComponent<engine::BoxCollider>()});
+          hazardObjects_.push_back({.hazard = hazard,
+                                    .capsule = object.GetComponent<engine::CapsuleCollider>(),
+                                    .sphere = object.GetComponent<engine::SphereCollider>(),
+                                    .box = object.GetComponent<engine::BoxCollider>()});
         }
         if (const auto* checkpoint = dynamic_cast<const Checkpoint*>(c))
           checkpoints_.push_back(checkpoint);
@@ -286,7 +287,8 @@ void Autopilot::Race(double /*now*/, std::vector<engine::InputEvent>& out) {
   // Whether the siblings' parent is in the active hierarchy, likewise asked once.
   const engine::SceneObject* askedParent = nullptr;
   bool parentActive = true;
-  for (const HazardObject& found : hazardObjects_) {
+  const uint64_t watchedChanges = engine::Transform::watchedChanges();
+  for (HazardObject& found : hazardObjects_) {
     const engine::SceneObject& object = found.hazard->object();
     if (!object.activeSelf()) continue;
     const engine::SceneObject* parent = object.parent();
@@ -298,19 +300,28 @@ void Autopilot::Race(double /*now*/, std::vector<engine::InputEvent>& out) {
       if (!parentActive) continue;
     }
     glm::vec3 at;
-    glm::quat rotation;
     glm::vec3 scale;
-    if (parent) {
-      if (parent != lastParent) {
-        parent->transform().GetWorld(parentPosition, parentRotation, parentScale);
-        lastParent = parent;
-      }
-      // Transform::ApplyLocal's position and scale; the hazard's own rotation is not needed.
-      const engine::Transform& local = object.transform();
-      at = parentPosition + parentRotation * (parentScale * local.localPosition());
-      scale = parentScale * local.localScale();
+    if (found.placed && found.placedAt == watchedChanges) {
+      at = found.at;
+      scale = found.scale;
     } else {
-      object.transform().GetWorld(at, rotation, scale);
+      if (parent) {
+        if (parent != lastParent) {
+          parent->transform().GetWorld(parentPosition, parentRotation, parentScale);
+          lastParent = parent;
+        }
+        // Transform::ApplyLocal's position and scale; the hazard's own rotation is not needed.
+        const engine::Transform& local = object.transform();
+        at = parentPosition + parentRotation * (parentScale * local.localPosition());
+        scale = parentScale * local.localScale();
+      } else {
+        glm::quat rotation;
+        object.transform().GetWorld(at, rotation, scale);
+      }
+      found.at = at;
+      found.scale = scale;
+      found.placedAt = watchedChanges;
+      found.placed = object.transform().watched();
     }
     const glm::vec2 at2{at.x, at.y};
     const float radius = HazardRadius(found, scale);

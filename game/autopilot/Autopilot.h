@@ -98,6 +98,13 @@ class Autopilot : public engine::System, public engine::InputDevice {
     const engine::CapsuleCollider* capsule;
     const engine::SphereCollider* sphere;
     const engine::BoxCollider* box;
+    // Its world position and scale as last composed, and engine::Transform::watchedChanges()
+    // then; kept while that count stands, for a hazard whose transform is watched (so are
+    // all its parents'): none of them has moved since.
+    glm::vec3 at{0.0f};
+    glm::vec3 scale{1.0f};
+    uint64_t placedAt = 0;
+    bool placed = false;
   };
   // Half the hazard's planar size, in world units, at its world scale.
   static float HazardRadius(const HazardObject& found, const glm::vec3& scale);
