@@ -24,7 +24,11 @@ void Collider::OnDisable() {
   system_->worlds().world3.RemoveCollider(*this);
 }
 
+std::atomic<uint64_t> Collider::shapeChanges_{0};
+
 void Collider::ShapeChanged() {
+  shapeChanges_.store(shapeChanges_.load(std::memory_order_relaxed) + 1,
+                      std::memory_order_relaxed);
   if (system_ && state_) system_->worlds().world3.ColliderChanged(*this);
 }
 

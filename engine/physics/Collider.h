@@ -3,6 +3,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -58,6 +59,10 @@ class Collider : public Component {
   void OnEnable() override;
   void OnDisable() override;
 
+  // Shape changes (a new size, radius, centre...) of every collider so far: a reader that
+  // finds it as it left it knows that no collider changed its shape since.
+  static uint64_t shapeChanges() { return shapeChanges_.load(std::memory_order_relaxed); }
+
   static void Describe(TypeBuilder<Collider>& t) {
     t.Field("isTrigger", &Collider::isTrigger_)
         .Field("material", &Collider::material_)
@@ -79,6 +84,8 @@ class Collider : public Component {
   glm::vec3 center_{0.0f};
   PhysicsSystem* system_ = nullptr;
   std::unique_ptr<physics_detail::ColliderState> state_;
+
+  static std::atomic<uint64_t> shapeChanges_;
 };
 
 // Content: "radius" (0.5).

@@ -156,6 +156,7 @@ void Autopilot::Act(double unscaledTime, std::vector<engine::InputEvent>& out) {
       if ((state == State::Normal || state == State::Finishing) && !RiderDead(*game)) {
         phase_ = Phase::Racing;
         clearance_ = std::numeric_limits<float>::infinity();
+        ++ride_;
         // The tapping player's finger is off the screen for the whole ride.
         if (style_ == Style::NoSteer) Release(out);
         break;
@@ -288,7 +289,16 @@ void Autopilot::Race(double /*now*/, std::vector<engine::InputEvent>& out) {
   const engine::SceneObject* askedParent = nullptr;
   bool parentActive = true;
   const uint64_t watchedChanges = engine::Transform::watchedChanges();
+  const uint64_t shapeChanges = engine::Collider::shapeChanges();
+  // A little more than the path's length, for the rounding of each step's.
+  if (riderSeen_) travelled_ += glm::length(position - riderSeenAt_) * (1.0 + 1e-5) + 1e-6;
+  riderSeen_ = true;
+  riderSeenAt_ = position;
   for (HazardObject& found : hazardObjects_) {
+    // Still too far to lower the clearance or to be within reach of a heading's look-ahead.
+    if (found.placed && found.placedAt == watchedChanges && found.skipShapes == shapeChanges &&
+        found.skipRide == ride_ && travelled_ < found.skipUntil)
+      continue;
     const engine::SceneObject& object = found.hazard->object();
     if (!object.activeSelf()) continue;
     const engine::SceneObject* parent = object.parent();
@@ -328,6 +338,18 @@ void Autopilot::Race(double /*now*/, std::vector<engine::InputEvent>& out) {
     const float distance = glm::length(at2 - position);
     clearance_ = std::min(clearance_, distance - radius - kRiderRadius);
     const float reachable = kLookAhead + radius + kRiderRadius + kClearance + 1.0f;
+    if (found.placed) {
+      // It matters again once nearer than its reach or than the clearance allows (which
+      // only shrinks during a ride); rounding is given a generous margin.
+      const double needed =
+          static_cast<double>(radius) +
+          std::max(static_cast<double>(kLookAhead + kRiderRadius + kClearance + 1.0f),
+                   static_cast<double>(clearance_) + kRiderRadius);
+      const double room = static_cast<double>(distance) * (1.0 - 1e-5) - needed * (1.0 + 1e-5) - 1e-3;
+      found.skipUntil = room > 0.0 ? travelled_ + room : -1.0;
+      found.skipShapes = shapeChanges;
+      found.skipRide = ride_;
+    }
     if (distance > reachable) continue;
     hazards_.push_back({at2, radius});
   }

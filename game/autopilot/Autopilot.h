@@ -105,6 +105,11 @@ class Autopilot : public engine::System, public engine::InputDevice {
     glm::vec3 scale{1.0f};
     uint64_t placedAt = 0;
     bool placed = false;
+    // A placed hazard found too far to matter stays so until the rider has gone `skipUntil`
+    // on `travelled_` (the nearest it can have come by then), with the same shapes and ride.
+    double skipUntil = -1.0;
+    uint64_t skipShapes = 0;
+    uint64_t skipRide = 0;
   };
   // Half the hazard's planar size, in world units, at its world scale.
   static float HazardRadius(const HazardObject& found, const glm::vec3& scale);
@@ -125,6 +130,12 @@ class Autopilot : public engine::System, public engine::InputDevice {
   bool tallyTapped_ = false;
   bool menuTapped_ = false;
   std::vector<Hazard> hazards_;  // reused every frame
+  // At least the length of the rider's path over the frames raced so far (world units), for
+  // the hazards' skipUntil; `ride_` counts the rides (each starts its clearance again).
+  double travelled_ = 0.0;
+  bool riderSeen_ = false;
+  glm::vec2 riderSeenAt_{0.0f};
+  uint64_t ride_ = 0;
 
   // Everything of these kinds in the scene, active or not, in hierarchy order; each frame
   // skips what is inactive then. Valid while the scene's hierarchy version holds.
