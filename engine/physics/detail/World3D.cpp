@@ -1,5 +1,6 @@
 #include "engine/physics/detail/World3D.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
@@ -82,6 +83,22 @@ class World3D::DynamicsWorld : public btDiscreteDynamicsWorld {
                 btConstraintSolver* solver, btCollisionConfiguration* configuration)
       : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), owner_(owner) {}
 
+  // Any change to the world's objects: the islands visit all of them at the next step.
+  void addCollisionObject(
+      btCollisionObject* object, int group = btBroadphaseProxy::StaticFilter,
+      int mask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter) override {
+    islandsKnown_ = false;
+    btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
+  }
+  void removeCollisionObject(btCollisionObject* object) override {
+    islandsKnown_ = false;
+    btDiscreteDynamicsWorld::removeCollisionObject(object);
+  }
+  void removeRigidBody(btRigidBody* body) override {
+    islandsKnown_ = false;
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+  }
+
   // Only moving objects, in a fixed order: static boxes are updated when they are moved,
   // and visiting hundreds of them every step costs more than the moving ones.
   void updateAabbs() override {
@@ -122,8 +139,76 @@ class World3D::DynamicsWorld : public btDiscreteDynamicsWorld {
     btDiscreteDynamicsWorld::solveConstraints(info);
   }
 
+  // Bullet's islands visit every collision object each step: they number the dynamic ones
+  // and give every static collider the island tag, companion id and hit fraction it was
+  // given the step before (nothing else writes those of a static collision object). Once a
+  // step has done that, the steps until the world's objects change visit the others alone,
+  // in the same order and with the same indices.
+  void calculateSimulationIslands() override {
+    if (!islandsKnown_) {
+      btDiscreteDynamicsWorld::calculateSimulationIslands();
+      islandObjects_.clear();
+      for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* object = m_collisionObjects[i];
+        const bool staticCollider =
+            object->getInternalType() == btCollisionObject::CO_COLLISION_OBJECT &&
+            object->isStaticObject() && !object->isKinematicObject();
+        if (!staticCollider) islandObjects_.push_back({object, i});
+      }
+      islandsKnown_ = true;
+      return;
+    }
+    // btSimulationIslandManager::updateActivationState, then btDiscreteDynamicsWorld's
+    // unions, then storeIslandActivationState, over those objects.
+    btSimulationIslandManager& islands = *getSimulationIslandManager();
+    int index = 0;
+    for (const IslandObject& entry : islandObjects_) {
+      btCollisionObject* object = entry.object;
+      if (!object->isStaticOrKinematicObject()) object->setIslandTag(index++);
+      object->setCompanionId(-1);
+      object->setHitFraction(btScalar(1.));
+    }
+    islands.initUnionFind(index);
+    islands.findUnions(getDispatcher(), this);
+    btUnionFind& unions = islands.getUnionFind();
+    auto moving = [](const btCollisionObject* object) {
+      return object && !object->isStaticOrKinematicObject();
+    };
+    for (int i = 0; i < m_predictiveManifolds.size(); ++i) {
+      const btPersistentManifold* manifold = m_predictiveManifolds[i];
+      if (moving(manifold->getBody0()) && moving(manifold->getBody1()))
+        unions.unite(manifold->getBody0()->getIslandTag(), manifold->getBody1()->getIslandTag());
+    }
+    for (int i = 0; i < m_constraints.size(); ++i) {
+      const btTypedConstraint* constraint = m_constraints[i];
+      if (!constraint->isEnabled()) continue;
+      const btRigidBody* a = &constraint->getRigidBodyA();
+      const btRigidBody* b = &constraint->getRigidBodyB();
+      if (moving(a) && moving(b)) unions.unite(a->getIslandTag(), b->getIslandTag());
+    }
+    index = 0;
+    for (const IslandObject& entry : islandObjects_) {
+      btCollisionObject* object = entry.object;
+      if (!object->isStaticOrKinematicObject()) {
+        object->setIslandTag(unions.find(index));
+        unions.getElement(index).m_sz = entry.index;
+        object->setCompanionId(-1);
+        ++index;
+      } else {
+        object->setIslandTag(-1);
+        object->setCompanionId(-2);
+      }
+    }
+  }
+
  private:
+  struct IslandObject {
+    btCollisionObject* object;
+    int index;  // in the world's array of collision objects
+  };
   World3D& owner_;
+  bool islandsKnown_ = false;
+  std::vector<IslandObject> islandObjects_;
 };
 
 // The solver's working arrays grow to the largest step seen; sized up front for a busy level
