@@ -331,7 +331,8 @@ ColliderState& World3D::StateOf(const Collider* collider) {
   return *collider->state_;
 }
 BodyState& World3D::StateOf(const Rigidbody* body) {
-  return body->state();
+  // Made when the body is created; state() makes it for one that was not (yet).
+  return body->state_ ? *body->state_ : body->state();
 }
 bool World3D::IsRegistered(const Rigidbody* body) {
   return body->state_ && body->state_->registered;
