@@ -5,20 +5,6 @@
 
 namespace engine {
 
-namespace {
-
-InputEvent PadEvent(InputType type, int pad, int control, float value, double time) {
-  InputEvent event;
-  event.type = type;
-  event.id = pad;
-  event.control = control;
-  event.value = value;
-  event.time = time;
-  return event;
-}
-
-}  // namespace
-
 void GamepadTracker::Update(int pad, const State& now, double time, std::vector<InputEvent>& out) {
   if (pad < 0 || pad >= kPads) return;
   State& was = pads_[static_cast<size_t>(pad)];
@@ -26,8 +12,8 @@ void GamepadTracker::Update(int pad, const State& now, double time, std::vector<
   for (int button = 0; button < kButtons; ++button) {
     if (!(changed & (1u << button))) continue;
     const bool down = (now.held & (1u << button)) != 0;
-    out.push_back(
-        PadEvent(down ? InputType::ButtonDown : InputType::ButtonUp, pad, button, 0.0f, time));
+    out.push_back(InputEvent::Pad(down ? InputType::ButtonDown : InputType::ButtonUp, pad, button,
+                                  0.0f, time));
   }
   was.held = now.held & ((1u << kButtons) - 1);
   for (int axis = 0; axis < kAxes; ++axis) {
@@ -36,7 +22,7 @@ void GamepadTracker::Update(int pad, const State& now, double time, std::vector<
     // A NaN from a device never counts as a move (and never sticks).
     if (std::isnan(value) || value == last) continue;
     last = value;
-    out.push_back(PadEvent(InputType::Axis, pad, axis, value, time));
+    out.push_back(InputEvent::Pad(InputType::Axis, pad, axis, value, time));
   }
 }
 
