@@ -68,6 +68,18 @@ struct InputEvent {
     return event;
   }
 
+  // A gamepad button (ButtonDown, ButtonUp) or axis (Axis, with its value) of pad `pad`.
+  static InputEvent Pad(InputType type, int pad, int control, float value = 0.0f,
+                        double time = 0.0) {
+    InputEvent event;
+    event.type = type;
+    event.id = pad;
+    event.control = control;
+    event.value = value;
+    event.time = time;
+    return event;
+  }
+
   bool operator==(const InputEvent&) const = default;
 };
 

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "engine/app/RunReport.h"
+#include "engine/app/Settings.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
 #include "engine/ui/Button.h"
@@ -347,8 +348,12 @@ void Autopilot::Race(double /*now*/, std::vector<engine::InputEvent>& out) {
   const float heading = ChooseHeading(position, target, hazards_, maxHeading, kCourseHalfWidth);
 
   if (!fingerDown_) PressSteeringFinger(out);
-  // The board turns by -sensitivity degrees per pixel the finger moves to the right.
-  const float sensitivity = data && data->sensitivity != 0.0f ? data->sensitivity : 1.0f;
+  // The board turns by -sensitivity degrees per pixel the finger moves to the right, the
+  // player's own multiplier from the settings included.
+  const engine::Settings* settings = engine::Settings::Of(engine_);
+  const float turn =
+      (data ? data->sensitivity : 1.0f) * (settings ? settings->sensitivity() : 1.0f);
+  const float sensitivity = turn != 0.0f ? turn : 1.0f;
   const float move = (rider->angle() - heading) / sensitivity;
   if (std::abs(move) < kMinDrag) return;
   const glm::ivec2 screen = engine_.screenSize();

@@ -1,5 +1,8 @@
 #include "game/sample/SampleDirector.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/store/Store.h"
@@ -15,7 +18,8 @@ std::string SampleDirector::CheckContent() const {
 
 void SampleDirector::OnStart() {
   if (engine::Store* store = engine().store()) {
-    runs_ = store->GetInt(runsKey, 0) + 1;
+    const int32_t before = store->GetInt(runsKey, 0);
+    runs_ = before < std::numeric_limits<int32_t>::max() ? before + 1 : before;
     store->SetInt(runsKey, runs_);
   }
   luckyNumber_ = engine().random().Range(1, 101);

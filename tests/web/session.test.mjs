@@ -1,7 +1,7 @@
 // The web build in a real browser: Debian's chromium, headless, with a phone's screen
 // (390 x 844 CSS pixels at pixel ratio 3) and touches sent through DevTools. One player's
 // session: the menu, a level tapped, a ride with drags that ends in a crash, a ride to the
-// finish, Next, then a reload that still knows the progress.
+// finish, Next, then a reload that still knows the progress, and a gamepad that starts a ride.
 //
 // Run by tests/web/run (which builds the page and installs puppeteer-core); the page is read
 // from FALLLINE_WEB_SITE (default build/web/site) and the screenshots go to
@@ -147,7 +147,7 @@ async function startRide() {
   assert.fail('the start screen never took the tap');
 }
 
-test('a session in the browser: menu, level, crash, finish, next, reload', async (t) => {
+test('a session in the browser: menu, level, crash, finish, next, reload, gamepad', async (t) => {
   await t.test('the menu shows in a portrait page that fills the phone', async () => {
     const started = Date.now();
     await page.goto(url + 'fallline.html');
@@ -243,6 +243,38 @@ test('a session in the browser: menu, level, crash, finish, next, reload', async
     await page.reload();
     const menu = await until('the menu after the reload', (r) => r.scene === 'Menu' && r.frames > 0, 30);
     assert.deepEqual(menu.store, before);
+  });
+
+  await t.test('a gamepad plays too: A on the menu starts the level, A again the ride', async () => {
+    // A pad in the browser's standard layout, held in the page and read by the program
+    // each frame, as the browser's own pads are.
+    await page.evaluate(() => {
+      const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
+      window.fakePad = {
+        id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+        axes: [0, 0, 0, 0], buttons,
+      };
+      navigator.getGamepads = () => [window.fakePad];
+    });
+    const press = async (index) => {
+      await page.evaluate((i) => {
+        window.fakePad.buttons[i].pressed = true;
+        window.fakePad.buttons[i].value = 1;
+      }, index);
+      await sleep(150);
+      await page.evaluate((i) => {
+        window.fakePad.buttons[i].pressed = false;
+        window.fakePad.buttons[i].value = 0;
+      }, index);
+      await sleep(150);
+    };
+    await sleep(1500);  // the menu's fade
+    await press(0);
+    const level = await until('the level from the pad', (r) => r.scene !== 'Menu' && r.game, 20);
+    await until('the start screen', waiting, 30);
+    for (let i = 0; i < 10 && waiting(await report()); ++i) await press(0);
+    const ride = await until('the ride from the pad', riding, 5);
+    assert.equal(ride.game.levelIndex, level.game.levelIndex);
   });
 });
 

@@ -169,24 +169,15 @@ struct SdlWindow::Impl {
     if (!pad) return;
     for (int button = 0; button < kGamepadButtons; ++button) {
       if (pad->held & (1u << button))
-        out.push_back(PadEvent(InputType::ButtonUp, id, button, 0.0f, time));
+        out.push_back(
+            InputEvent::Pad(InputType::ButtonUp, static_cast<int>(id), button, 0.0f, time));
     }
     for (int axis = 0; axis < kGamepadAxes; ++axis) {
-      if (pad->axes[axis] != 0.0f) out.push_back(PadEvent(InputType::Axis, id, axis, 0.0f, time));
+      if (pad->axes[axis] != 0.0f)
+        out.push_back(InputEvent::Pad(InputType::Axis, static_cast<int>(id), axis, 0.0f, time));
     }
     SDL_GameControllerClose(pad->controller);
     pads.erase(pads.begin() + (pad - pads.data()));
-  }
-
-  static InputEvent PadEvent(InputType type, SDL_JoystickID pad, int control, float value,
-                             double time) {
-    InputEvent event;
-    event.type = type;
-    event.id = static_cast<int>(pad);
-    event.control = control;
-    event.value = value;
-    event.time = time;
-    return event;
   }
 
   bool Mine(Uint32 windowId) const { return windowId == SDL_GetWindowID(window); }
@@ -297,8 +288,8 @@ struct SdlWindow::Impl {
         const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
         if (down == ((pad->held & (1u << button)) != 0)) break;
         pad->held = down ? pad->held | (1u << button) : pad->held & ~(1u << button);
-        out.push_back(PadEvent(down ? InputType::ButtonDown : InputType::ButtonUp, pad->id, button,
-                               0.0f, time));
+        out.push_back(InputEvent::Pad(down ? InputType::ButtonDown : InputType::ButtonUp,
+                                      static_cast<int>(pad->id), button, 0.0f, time));
         break;
       }
       case SDL_CONTROLLERAXISMOTION: {
@@ -308,7 +299,8 @@ struct SdlWindow::Impl {
         const float value = AxisValue(e.caxis.value);
         if (value == pad->axes[axis]) break;
         pad->axes[axis] = value;
-        out.push_back(PadEvent(InputType::Axis, pad->id, axis, value, time));
+        out.push_back(
+            InputEvent::Pad(InputType::Axis, static_cast<int>(pad->id), axis, value, time));
         break;
       }
       case SDL_KEYDOWN:

@@ -104,6 +104,7 @@ void BrowserPlatform::RunFrames(FrameCallback frame) {
     std::vector<InputEvent>& pending = PendingPointers();
     frame_.events.insert(frame_.events.end(), pending.begin(), pending.end());
     pending.clear();
+    gamepads_.Poll(frame_.events);
     return frame(frame_) && !frame_.quit;
   });
 }

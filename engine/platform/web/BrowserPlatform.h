@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/platform/Platform.h"
+#include "engine/platform/web/BrowserGamepads.h"
 
 namespace engine {
 
@@ -29,6 +30,7 @@ class BrowserPlatform final : public Platform {
   explicit BrowserPlatform(std::unique_ptr<Canvas> canvas);
   std::unique_ptr<Canvas> canvas_;
   FrameInput frame_;  // reused every frame
+  BrowserGamepads gamepads_;
 };
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #include "game/core/managers/LevelManager.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -111,7 +113,10 @@ std::optional<int32_t> LevelManager::BestTime() const {
 }
 
 void LevelManager::SetLevelFailed() {
-  engine().store()->SetInt(Key(GameCostants::levelAttempts), currentAttempt_ + 1);
+  // The count stops at the largest number a store integer holds.
+  const int32_t next = currentAttempt_ < std::numeric_limits<int32_t>::max() ? currentAttempt_ + 1
+                                                                             : currentAttempt_;
+  engine().store()->SetInt(Key(GameCostants::levelAttempts), next);
 }
 
 }  // namespace Kestrel::Core::Managers

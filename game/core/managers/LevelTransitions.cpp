@@ -1,6 +1,9 @@
 // The game controller's ways out of an attempt: the rebuild in place after a death, the
 // reload of the game scene, the next level, the menu, and wiping the stored progress.
 
+#include <cstdint>
+#include <limits>
+
 #include "engine/core/Engine.h"
 #include "engine/store/Store.h"
 #include "game/core/data/GameCostants.h"
@@ -112,9 +115,15 @@ void GameManager::NextLevel() {
   // A second tap while the scene changes would skip a level.
   if (isReloading_) return;
   isReloading_ = true;
-  if (engine::Store* store = engine().store())
-    store->SetInt(Data::GameCostants::currentLevel,
-                  store->GetInt(Data::GameCostants::currentLevel, 0) + 1);
+  if (engine::Store* store = engine().store()) {
+    const int32_t counter = store->GetInt(Data::GameCostants::currentLevel, 0);
+    // A counter at the largest number it holds goes on from the next level's place in the
+    // pack rather than past its end.
+    const int32_t next = counter < std::numeric_limits<int32_t>::max()
+                             ? counter + 1
+                             : (levelManager ? levelManager->currentLevelIndex() + 1 : 0);
+    store->SetInt(Data::GameCostants::currentLevel, next);
+  }
   const float d = cameraData->startSceneMoveDuration;
   uiManager->CloseShade(d);
   StartRoutine(Restart(d));

@@ -74,8 +74,9 @@ void FinishScreen::SetLevelTime(float time) {
 
 std::string FinishScreen::BestTimeText(int32_t raceTime, std::optional<int32_t> previousBest) {
   if (!previousBest) return "new best!";
-  const int32_t difference = raceTime - *previousBest;
-  const int32_t magnitude = difference < 0 ? -difference : difference;
+  // In 64 bits: a stored best may be any 32-bit number.
+  const int64_t difference = int64_t{raceTime} - int64_t{*previousBest};
+  const int64_t magnitude = difference < 0 ? -difference : difference;
   // A true minus sign, as wide as the plus.
   const std::string signed_ = fmt::format("{}{}.{:02} s", difference < 0 ? "\u2212" : "+",
                                           magnitude / 100, magnitude % 100);

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -128,6 +131,14 @@ TEST_F(LevelTransitionsTest, ResetDataThenNextLevelGivesOne) {
   StartRace();
   game->ResetData();
   game->NextLevel();
+  EXPECT_EQ(store->GetInt("currentlevel", -1), 1);
+}
+
+TEST_F(LevelTransitionsTest, ACounterAtItsLargestGoesOnFromTheNextLevelsPlace) {
+  store->SetInt("currentlevel", std::numeric_limits<int32_t>::max());
+  StartRace();
+  game->NextLevel();
+  // The fixture's list has one level, so the level played was index 0.
   EXPECT_EQ(store->GetInt("currentlevel", -1), 1);
 }
 
