@@ -15,6 +15,8 @@
 #include <link.h>
 #endif
 
+#include "engine/app/CacheFolder.h"
+
 namespace engine {
 
 namespace {
@@ -24,11 +26,8 @@ namespace fs = std::filesystem;
 constexpr size_t kKeptLines = 32;  // content versions remembered, newest last
 
 fs::path DefaultFile() {
-  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && fs::path(cache).is_absolute())
-    return fs::path(cache) / "fallline" / "checked-content";
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return fs::path(home) / ".cache" / "fallline" / "checked-content";
-  return {};
+  const fs::path folder = UserCacheFolder();
+  return folder.empty() ? folder : folder / "checked-content";
 }
 
 std::vector<std::string> ReadLines(const fs::path& file) {

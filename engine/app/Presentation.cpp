@@ -7,6 +7,7 @@
 #endif
 
 #include "engine/anim/AnimTypes.h"
+#include "engine/app/CacheFolder.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/content/ContentLibrary.h"
@@ -58,6 +59,9 @@ Presentation::Presentation(Engine& engine, Platform& platform) : engine_(engine)
     problem_ = "the run has no GL context";
     return;
   }
+  // Linked programs kept from an earlier run: no GLSL compiled on the way to the first frame.
+  if (const std::filesystem::path cache = UserCacheFolder(); !cache.empty())
+    render.SetProgramFile(cache / "programs");
   if (!render.AttachContext(*context)) {
     problem_ = render.lastError();
     return;

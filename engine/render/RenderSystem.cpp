@@ -310,7 +310,7 @@ bool RenderSystem::AttachContext(RenderContext& context) {
   context.MakeCurrent();
   auto gl = std::make_unique<detail::GlRenderer>();
   std::string error;
-  if (!gl->Init(context.api(), error)) {
+  if (!gl->Init(context.api(), programFile_, error)) {
     lastError_ = error;
     engine_.log().Error("The renderer cannot start: {}", error);
     return false;

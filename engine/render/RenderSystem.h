@@ -56,6 +56,10 @@ class RenderSystem : public System {
   // context tells the renderer when it goes away; DetachContext lets go of it sooner.
   bool AttachContext(RenderContext& context);
   void DetachContext();
+  // Where the linked shader programs are kept between runs, so that a start loads them
+  // instead of compiling (empty, the default: compiled at every attach). Set before
+  // AttachContext.
+  void SetProgramFile(std::filesystem::path file) { programFile_ = std::move(file); }
   bool hasContext() const { return context_ != nullptr; }
   const std::string& lastError() const { return lastError_; }
 
@@ -139,6 +143,7 @@ class RenderSystem : public System {
   std::unique_ptr<detail::GlRenderer> gl_;
   std::unique_ptr<detail::FrameData> frame_;
   std::string lastError_;
+  std::filesystem::path programFile_;
   int samples_ = 1;
   uint64_t framesRendered_ = 0;
   FrameStats stats_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "engine/platform/Gamepad.h"
@@ -340,6 +341,12 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
 
+#if defined(__linux__)
+  // Nothing here takes typed text, so X's input method needs no compose table: without this
+  // it parses the locale's whole table (thousands of lines) while SDL's video starts, about
+  // 15 ms of a launch. A table the user names stays theirs.
+  if (!options.offscreen) setenv("XCOMPOSEFILE", "/dev/null", 0);
+#endif
   auto impl = std::make_unique<Impl>();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     return fail(std::string("SDL video cannot start: ") + SDL_GetError());

@@ -92,6 +92,18 @@ void SharedLocations(GLuint program, auto& u) {
   u.cameraPos = glGetUniformLocation(program, "uCameraPos");
 }
 
+// The driver and its version, and the shader sources: what a kept program was built from.
+uint64_t ProgramKey(GraphicsApi api) {
+  uint64_t hash = ShaderSourceFingerprint(api);
+  for (const GLenum name : {GL_VENDOR, GL_RENDERER, GL_VERSION, GL_SHADING_LANGUAGE_VERSION}) {
+    const auto* text = reinterpret_cast<const char*>(glGetString(name));
+    for (const char* c = text ? text : ""; *c; ++c)
+      hash = (hash ^ static_cast<uint8_t>(*c)) * 1099511628211ull;
+    hash = (hash ^ 0xffu) * 1099511628211ull;
+  }
+  return hash;
+}
+
 }  // namespace
 
 bool GlRenderer::BuildPrograms(std::string& error) {
@@ -99,7 +111,7 @@ bool GlRenderer::BuildPrograms(std::string& error) {
   for (int textured = 0; textured < 2; ++textured) {
     MeshProgram& m = meshes_[textured];
     m.id = BuildProgram(api_, "mesh", variants[textured], kMeshVertexShader, kMeshFragmentShader,
-                        error);
+                        error, &binaries_);
     if (!m.id) return false;
     m.viewProjection = glGetUniformLocation(m.id, "uViewProjection");
     m.model = glGetUniformLocation(m.id, "uModel");
@@ -119,7 +131,7 @@ bool GlRenderer::BuildPrograms(std::string& error) {
       const std::string defines = std::string(variants[textured]) + (fog ? "#define FOG\n" : "");
       QuadProgram& q = quads_[fog][textured];
       q.id = BuildProgram(api_, "quad", defines.c_str(), kQuadVertexShader, kQuadFragmentShader,
-                          error);
+                          error, &binaries_);
       if (!q.id) return false;
       q.viewProjection = glGetUniformLocation(q.id, "uViewProjection");
       q.texture = glGetUniformLocation(q.id, "uTexture");
@@ -129,7 +141,8 @@ bool GlRenderer::BuildPrograms(std::string& error) {
     }
   }
 
-  sky_.id = BuildProgram(api_, "sky", "", kSkyVertexShader, kSkyFragmentShader, error);
+  sky_.id =
+      BuildProgram(api_, "sky", "", kSkyVertexShader, kSkyFragmentShader, error, &binaries_);
   if (!sky_.id) return false;
   SharedLocations(sky_.id, sky_.shared);
   glUseProgram(0);
@@ -141,8 +154,9 @@ bool GlRenderer::BuildPrograms(std::string& error) {
 bool GlRenderer::BuildStretch(std::string& error) {
   if (stretch_.id) return true;
   stretch_.id = BuildProgram(api_, "stretch", "", kStretchVertexShader, kStretchFragmentShader,
-                             error);
+                             error, &binaries_);
   if (!stretch_.id) return false;
+  binaries_.Save();
   stretch_.extent = glGetUniformLocation(stretch_.id, "uExtent");
   stretch_.scene = glGetUniformLocation(stretch_.id, "uScene");
   glUseProgram(stretch_.id);
@@ -151,13 +165,16 @@ bool GlRenderer::BuildStretch(std::string& error) {
   return true;
 }
 
-bool GlRenderer::Init(GraphicsApi api, std::string& error) {
+bool GlRenderer::Init(GraphicsApi api, const std::filesystem::path& programFile,
+                      std::string& error) {
   Release();
   api_ = api;
+  binaries_ = ProgramBinaries(programFile, programFile.empty() ? 0 : ProgramKey(api));
   if (!BuildPrograms(error)) {
     Release();
     return false;
   }
+  binaries_.Save();
 
   glGenVertexArrays(1, &emptyVao_);
 

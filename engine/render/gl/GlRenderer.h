@@ -10,6 +10,7 @@
 #include <glm/vec3.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -22,6 +23,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/detail/FrameData.h"
+#include "engine/render/gl/ProgramBinaries.h"
 
 namespace engine::detail {
 
@@ -47,7 +49,8 @@ class GlRenderer {
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
 
-  bool Init(GraphicsApi api, std::string& error);
+  // `programFile`: where linked programs are kept between runs (empty: compiled every time).
+  bool Init(GraphicsApi api, const std::filesystem::path& programFile, std::string& error);
   // Frees every GL object; the renderer can be initialised again afterwards.
   void Release();
 
@@ -143,6 +146,7 @@ class GlRenderer {
 
   GraphicsApi api_ = GraphicsApi::OpenGL33;
   bool ready_ = false;
+  ProgramBinaries binaries_;
   MeshProgram meshes_[2];  // by whether textured
   SkyProgram sky_;
   StretchProgram stretch_;

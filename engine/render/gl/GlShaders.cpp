@@ -1,6 +1,9 @@
 #include "engine/render/gl/GlShaders.h"
 
+#include <string_view>
 #include <vector>
+
+#include "engine/render/gl/ProgramBinaries.h"
 
 namespace engine::detail {
 
@@ -253,10 +256,63 @@ GLuint Compile(GraphicsApi api, GLenum stage, const char* defines, const char* s
   return shader;
 }
 
+#if defined(__EMSCRIPTEN__)
+// WebGL keeps no program binaries.
+GLuint LoadBinary(const ProgramBinary&) {
+  return 0;
+}
+void KeepBinary(GLuint, const std::string&, ProgramBinaries&) {}
+#else
+// 0 when the driver no longer takes the bytes (another build of it, say).
+GLuint LoadBinary(const ProgramBinary& binary) {
+  const GLuint program = glCreateProgram();
+  glProgramBinary(program, binary.format, binary.bytes.data(),
+                  static_cast<GLsizei>(binary.bytes.size()));
+  GLint ok = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (ok) return program;
+  glDeleteProgram(program);
+  return 0;
+}
+
+void KeepBinary(GLuint program, const std::string& key, ProgramBinaries& binaries) {
+  GLint length = 0;
+  glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
+  if (length <= 0) return;
+  ProgramBinary binary;
+  binary.bytes.resize(static_cast<size_t>(length));
+  GLenum format = 0;
+  GLsizei written = 0;
+  glGetProgramBinary(program, length, &written, &format, binary.bytes.data());
+  if (written <= 0) return;
+  binary.bytes.resize(static_cast<size_t>(written));
+  binary.format = format;
+  binaries.Put(key, std::move(binary));
+}
+#endif
+
 }  // namespace
 
+uint64_t ShaderSourceFingerprint(GraphicsApi api) {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const char* source : {ShaderHeader(api), kCommon, kMeshVertexShader, kMeshFragmentShader,
+                             kStretchVertexShader, kStretchFragmentShader, kSkyVertexShader,
+                             kSkyFragmentShader, kQuadVertexShader, kQuadFragmentShader}) {
+    for (const char c : std::string_view(source))
+      hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    hash = (hash ^ 0xffu) * 1099511628211ull;  // ends each source
+  }
+  return hash;
+}
+
 GLuint BuildProgram(GraphicsApi api, const char* name, const char* defines,
-                    const char* vertexSource, const char* fragmentSource, std::string& error) {
+                    const char* vertexSource, const char* fragmentSource, std::string& error,
+                    ProgramBinaries* binaries) {
+  const std::string key = std::string(name) + "\n" + defines;
+  if (binaries) {
+    if (const ProgramBinary* kept = binaries->Find(key))
+      if (const GLuint program = LoadBinary(*kept)) return program;
+  }
   std::string log;
   const GLuint vertex = Compile(api, GL_VERTEX_SHADER, defines, vertexSource, log);
   if (!vertex) {
@@ -272,6 +328,9 @@ GLuint BuildProgram(GraphicsApi api, const char* name, const char* defines,
   const GLuint program = glCreateProgram();
   glAttachShader(program, vertex);
   glAttachShader(program, fragment);
+#if !defined(__EMSCRIPTEN__)
+  if (binaries) glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+#endif
   glLinkProgram(program);
   glDeleteShader(vertex);
   glDeleteShader(fragment);
@@ -286,6 +345,7 @@ GLuint BuildProgram(GraphicsApi api, const char* name, const char* defines,
     glDeleteProgram(program);
     return 0;
   }
+  if (binaries) KeepBinary(program, key, *binaries);
   return program;
 }
 

@@ -11,6 +11,8 @@
 
 namespace engine::detail {
 
+class ProgramBinaries;
+
 extern const char* const kMeshVertexShader;
 extern const char* const kMeshFragmentShader;
 extern const char* const kStretchVertexShader;
@@ -23,8 +25,14 @@ extern const char* const kQuadFragmentShader;
 const char* ShaderHeader(GraphicsApi api);
 
 // Compiles and links a program; `defines` ("#define TEXTURED\n" or "") picks a variant.
-// Returns 0 with the compiler's words in `error` on failure.
+// Returns 0 with the compiler's words in `error` on failure. With `binaries`, a program
+// kept there is loaded instead, and one compiled here is put there.
 GLuint BuildProgram(GraphicsApi api, const char* name, const char* defines,
-                    const char* vertexSource, const char* fragmentSource, std::string& error);
+                    const char* vertexSource, const char* fragmentSource, std::string& error,
+                    ProgramBinaries* binaries = nullptr);
+
+// A fingerprint of every shader source as `api` compiles them: kept programs built from
+// other sources are not used.
+uint64_t ShaderSourceFingerprint(GraphicsApi api);
 
 }  // namespace engine::detail

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "OffscreenFixture.h"
 #include "engine/render/DynamicMesh.h"
 #include "engine/render/ImageFile.h"
 #include "engine/render/Light.h"
+#include "engine/render/gl/ProgramBinaries.h"
 
 using render_testing::Describe;
 using render_testing::PixelAt;
@@ -403,3 +406,87 @@ TEST(ScreenshotTest, WritesTheFrameAsAnUprightPngOfTheScreenSize) {
 }
 
 }  // namespace
+
+// A lit box under the sky, a textured and a flat quad over it, drawn by a renderer of its
+// own that keeps its programs in `programFile` (empty: none kept).
+engine::Image DrawWithPrograms(const std::filesystem::path& programFile) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  engine::WindowOptions options;
+  options.offscreen = true;
+  options.size = glm::ivec2(180, 320);
+  std::string error;
+  auto window = engine::SdlWindow::Open(options, &error);
+  EXPECT_NE(window, nullptr) << error;
+  if (!window) return {};
+  engine::Image image;
+  {
+    engine::Engine engine;
+    engine.SetScreenSize(window->drawableSize());
+    auto& render = engine.RequireSystem<engine::RenderSystem>();
+    render.SetProgramFile(programFile);
+    EXPECT_TRUE(render.AttachContext(*window)) << render.lastError();
+    auto& camera = engine.scene().Spawn("Camera");
+    camera.transform().SetLocalPosition({0, 2, -6});
+    camera.transform().SetLocalEulerAngles({10, 0, 0});
+    camera.AddComponent<engine::Camera>();
+    auto& sun = engine.scene().Spawn("Sun");
+    sun.transform().SetLocalEulerAngles({50, 30, 0});
+    sun.AddComponent<engine::DirectionalLight>();
+    engine::Material red;
+    red.color = {0.85f, 0.1f, 0.08f, 1.0f};
+    auto& box = engine.scene().Spawn("Box");
+    auto& shape = box.AddComponent<engine::MeshRenderer>();
+    shape.primitive = engine::PrimitiveType::Box;
+    shape.material = &red;
+    engine::Image checks;
+    checks.width = checks.height = 2;
+    checks.pixels = {255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 255};
+    engine::DrawList list;
+    list.Add(Rect({10, 10}, {90, 90}, {1, 1, 1, 1}, &checks));
+    list.Add(Rect({100, 10}, {170, 90}, {0, 0.5f, 1, 0.5f}));
+    render.AddScreenList(&list);
+    engine.Tick(1.0f / 60.0f);
+    EXPECT_TRUE(render.ReadFrame(image));
+    render.RemoveScreenList(&list);
+  }
+  return image;
+}
+
+// Programs kept from a run are loaded by the next instead of compiled, and draw the same
+// picture; a kept program the driver refuses is compiled again and kept anew.
+TEST(ProgramFileTest, KeptProgramsDrawTheSamePictureAndRefusedOnesAreCompiledAgain) {
+  namespace fs = std::filesystem;
+  std::string name = "fallline-programs-";
+  name += std::to_string(std::random_device{}());
+  const fs::path file = fs::temp_directory_path() / name;
+  const engine::Image compiled = DrawWithPrograms({});
+  ASSERT_FALSE(compiled.pixels.empty());
+
+  EXPECT_EQ(DrawWithPrograms(file).pixels, compiled.pixels) << "compiled, then kept";
+  ASSERT_TRUE(fs::exists(file));
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(file, old);
+  EXPECT_EQ(DrawWithPrograms(file).pixels, compiled.pixels) << "loaded";
+  EXPECT_EQ(fs::last_write_time(file), old) << "nothing was compiled, so nothing rewritten";
+
+  // Every program's bytes spoilt, the file's own layout kept: the driver refuses them.
+  std::vector<uint8_t> bytes(fs::file_size(file));
+  std::ifstream(file, std::ios::binary)
+      .read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  uint64_t key = 0;
+  for (int i = 0; i < 8; ++i) key |= static_cast<uint64_t>(bytes[8 + i]) << (8 * i);
+  auto programs = engine::detail::ParseProgramBinaries(bytes, key);
+  ASSERT_TRUE(programs.has_value());
+  EXPECT_EQ(programs->size(), 7u) << "every program the first frame needs";
+  for (auto& [program, binary] : *programs)
+    for (size_t i = 0; i < binary.bytes.size(); i += 5) binary.bytes[i] ^= 0x5a;
+  bytes = engine::detail::SerialiseProgramBinaries(key, *programs);
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  fs::last_write_time(file, old);
+  EXPECT_EQ(DrawWithPrograms(file).pixels, compiled.pixels) << "refused, compiled again";
+  EXPECT_NE(fs::last_write_time(file), old) << "kept anew";
+  EXPECT_EQ(DrawWithPrograms(file).pixels, compiled.pixels);
+  fs::remove(file);
+}
