@@ -144,6 +144,13 @@ int main(int argc, char** argv) {
   const int frames = static_cast<int>(settings.seconds / kStep);
   std::vector<double> times;
   times.reserve(static_cast<size_t>(frames));
+  struct FrameRecord {
+    double ms;
+    int drawCalls;
+    int triangles;
+  };
+  std::vector<FrameRecord> records;  // in frame order, for --times
+  records.reserve(static_cast<size_t>(frames));
   double drawCalls = 0.0, triangles = 0.0, pixels = 0.0, shadows = 0.0, scales = 0.0;
   double processorStart = 0.0;
   mainThread = true;
@@ -159,6 +166,7 @@ int main(int argc, char** argv) {
     if (frame < kWarmUp) continue;
     times.push_back(ms);
     const engine::RenderSystem::FrameStats& stats = render.lastFrameStats();
+    records.push_back({ms, stats.drawCalls, stats.triangles});
     drawCalls += stats.drawCalls;
     triangles += stats.triangles;
     pixels += static_cast<double>(stats.scenePixels);
@@ -171,7 +179,8 @@ int main(int argc, char** argv) {
   if (!settings.times.empty()) {
     FILE* out = std::fopen(settings.times.c_str(), "w");
     if (!out) return 1;
-    for (double ms : times) std::fprintf(out, "%.3f\n", ms);
+    for (const FrameRecord& r : records)
+      std::fprintf(out, "%.3f %d %d\n", r.ms, r.drawCalls, r.triangles);
     std::fclose(out);
   }
   const auto n = static_cast<double>(times.size());

@@ -9,6 +9,8 @@ namespace {
 
 // Frames to watch after a change before the next one, so the average has caught up.
 constexpr int kSettleFrames = 8;
+// A lower scale that is plainly slower than full scale is left after this many frames.
+constexpr int kSlowerTryFrames = 4;
 // A frame this long is a hitch (a load, a stall of the machine), not a sign of the scale.
 constexpr float kHitchSeconds = 0.25f;
 constexpr float kStepUp = 0.05f;
@@ -38,6 +40,7 @@ void DynamicResolution::Configure(const RenderScaleSettings& settings) {
   scale_ = settings_.fixed > 0.0f ? std::clamp(settings_.fixed, kLowestFixed, 1.0f) : 1.0f;
   average_ = 0.0f;
   frames_ = 0;
+  skipNext_ = false;
   fullAverage_ = 0.0f;
   hold_ = 0;
   nextHold_ = kFirstHold;
@@ -47,15 +50,27 @@ void DynamicResolution::SetScale(float scale) {
   if (scale == scale_) return;
   scale_ = scale;
   frames_ = 0;
+  skipNext_ = true;
 }
 
 float DynamicResolution::Update(float frameSeconds) {
   if (settings_.fixed > 0.0f) return scale_;
   if (hold_ > 0) --hold_;
   if (!(frameSeconds > 0.0f) || frameSeconds > kHitchSeconds) return scale_;
+  if (skipNext_) {
+    // The first frame at a new scale pays for its buffers (and the first time for the
+    // stretch's shaders): not a sign of what the scale costs.
+    skipNext_ = false;
+    return scale_;
+  }
   average_ = frames_ == 0 ? frameSeconds : average_ + kSmoothing * (frameSeconds - average_);
   const bool firstAtFull = scale_ >= 1.0f && fullAverage_ == 0.0f;
-  if (++frames_ < (firstAtFull ? kFirstSettleFrames : kSettleFrames)) return scale_;
+  ++frames_;
+  const bool plainlySlower =
+      scale_ < 1.0f && fullAverage_ > 0.0f && average_ > fullAverage_;
+  if (frames_ < (plainlySlower ? kSlowerTryFrames
+                               : (firstAtFull ? kFirstSettleFrames : kSettleFrames)))
+    return scale_;
 
   if (scale_ >= 1.0f) fullAverage_ = average_;
   if (scale_ < 1.0f && frames_ >= kRecheckFrames) {

@@ -22,7 +22,8 @@ struct RenderScaleSettings {
 // scale then goes back to 1 and stays there, trying lower again only after a wait that
 // doubles each time the try fails. A lower scale that is kept is checked against full
 // scale again every half minute or so. A lower scale that made frames slower than full
-// scale is not tried again for minutes.
+// scale is not tried again for minutes; one plainly slower is left after a few frames. The
+// first frame at a new scale is not counted: it pays for the scale's buffers.
 class DynamicResolution {
  public:
   explicit DynamicResolution(const RenderScaleSettings& settings = {});
@@ -39,6 +40,7 @@ class DynamicResolution {
   float scale_ = 1.0f;
   float average_ = 0.0f;      // seconds, smoothed, since the scale last changed
   int frames_ = 0;            // since the scale last changed
+  bool skipNext_ = false;     // the next frame is the first at a new scale
   float fullAverage_ = 0.0f;  // the settled average at full scale; 0 before one is known
   int hold_ = 0;              // frames left to stay at full scale
   int nextHold_ = 0;          // the wait after the next failed try

@@ -60,6 +60,33 @@ TEST(DynamicResolutionTest, ALowerScaleThatIsSlowerThanFullScaleWaitsMuchLonger)
   }
 }
 
+TEST(DynamicResolutionTest, TheFirstFrameAtALowerScaleDoesNotDecideItsFate) {
+  // The first frame after a change makes the scene's buffers (and once, the stretch's
+  // shaders): a long frame, though the scale itself is cheap.
+  engine::DynamicResolution resolution({.minimum = 0.7f, .frameBudget = 0.005f});
+  float previous = 1.0f;
+  auto frameTime = [&previous](float scale) {
+    const bool first = scale != previous;
+    previous = scale;
+    if (scale >= 1.0f) return 0.008f;
+    return first ? 0.2f : 0.006f;
+  };
+  Ride(resolution, 200, frameTime);
+  EXPECT_FLOAT_EQ(resolution.scale(), 0.7f) << "faster than full scale, so kept";
+}
+
+TEST(DynamicResolutionTest, APlainlySlowerLowerScaleIsLeftWithinAFewFrames) {
+  engine::DynamicResolution resolution({.minimum = 0.7f, .frameBudget = 0.005f});
+  auto frameTime = [](float scale) { return scale >= 1.0f ? 0.008f : 0.016f; };
+  int lowerFrames = 0;
+  for (int i = 0; i < 600; ++i) {
+    resolution.Update(frameTime(resolution.scale()));
+    if (resolution.scale() < 1.0f) ++lowerFrames;
+  }
+  EXPECT_GT(lowerFrames, 0) << "tried once";
+  EXPECT_LE(lowerFrames, 5);
+}
+
 TEST(DynamicResolutionTest, AKeptLowerScaleIsCheckedAgainstFullScaleAgain) {
   engine::DynamicResolution resolution({.minimum = 0.7f, .frameBudget = 0.005f});
   bool stretchIsDear = false;
