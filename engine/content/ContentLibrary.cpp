@@ -1,5 +1,6 @@
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/JsonSyntax.h"
+#include "engine/core/Fnv1a.h"
 
 #include <fmt/format.h>
 
@@ -276,7 +277,7 @@ struct ContentLibrary::Impl {
   size_t objectDepth = 0;                                // of the object being built
   std::vector<std::string> sceneNames;                   // build order
   std::vector<const JsonTemplate*> templates;            // in the order of their files
-  uint64_t digest = 0xcbf29ce484222325ULL;               // FNV-1a of the JSON files read
+  uint64_t digest = kFnv1aStart;                         // FNV-1a of the JSON files read
   ContentCheckMemory* memory = nullptr;                  // checked content across runs
   ContentFingerprint fingerprint;                        // of what Load read
 
@@ -291,12 +292,8 @@ struct ContentLibrary::Impl {
   std::string ReadDigested(const std::string& relative) {
     std::string text = ReadFile(root / relative);
     for (const std::string_view part : {std::string_view(relative), std::string_view("\n", 1),
-                                        std::string_view(text), std::string_view("\0", 1)}) {
-      for (const char c : part) {
-        digest ^= static_cast<unsigned char>(c);
-        digest *= 0x100000001b3ULL;
-      }
-    }
+                                        std::string_view(text), std::string_view("\0", 1)})
+      digest = Fnv1a(part, digest);
     return text;
   }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine/core/Fnv1a.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/DynamicMesh.h"
 #include "engine/render/gl/GlShaders.h"
@@ -97,9 +98,7 @@ uint64_t ProgramKey(GraphicsApi api) {
   uint64_t hash = ShaderSourceFingerprint(api);
   for (const GLenum name : {GL_VENDOR, GL_RENDERER, GL_VERSION, GL_SHADING_LANGUAGE_VERSION}) {
     const auto* text = reinterpret_cast<const char*>(glGetString(name));
-    for (const char* c = text ? text : ""; *c; ++c)
-      hash = (hash ^ static_cast<uint8_t>(*c)) * 1099511628211ull;
-    hash = (hash ^ 0xffu) * 1099511628211ull;
+    hash = Fnv1a("\xff", Fnv1a(text ? text : "", hash));
   }
   return hash;
 }

@@ -1,8 +1,8 @@
 #include "engine/render/gl/GlShaders.h"
 
-#include <string_view>
 #include <vector>
 
+#include "engine/core/Fnv1a.h"
 #include "engine/render/gl/ProgramBinaries.h"
 
 namespace engine::detail {
@@ -294,14 +294,11 @@ void KeepBinary(GLuint program, const std::string& key, ProgramBinaries& binarie
 }  // namespace
 
 uint64_t ShaderSourceFingerprint(GraphicsApi api) {
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  uint64_t hash = kFnv1aStart;
   for (const char* source : {ShaderHeader(api), kCommon, kMeshVertexShader, kMeshFragmentShader,
                              kStretchVertexShader, kStretchFragmentShader, kSkyVertexShader,
-                             kSkyFragmentShader, kQuadVertexShader, kQuadFragmentShader}) {
-    for (const char c : std::string_view(source))
-      hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
-    hash = (hash ^ 0xffu) * 1099511628211ull;  // ends each source
-  }
+                             kSkyFragmentShader, kQuadVertexShader, kQuadFragmentShader})
+    hash = Fnv1a("\xff", Fnv1a(source, hash));  // 0xff ends each source
   return hash;
 }
 
