@@ -15,11 +15,10 @@ constexpr char kMagic[8] = {'F', 'L', 'P', 'R', 'O', 'G', '1', '\n'};
 // A program's binary is a few kilobytes; anything past this is not one of ours.
 constexpr uint32_t kMaxProgramBytes = 16u << 20;
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void PutU64(std::vector<uint8_t>& out, uint64_t v) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+// Numbers are little-endian, of the width of their type.
+template <typename Bits>
+void Put(std::vector<uint8_t>& out, Bits v) {
+  for (size_t i = 0; i < sizeof(Bits); ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 struct Reader {
@@ -32,18 +31,12 @@ struct Reader {
     at += n;
     return true;
   }
-  bool U32(uint32_t& v) {
+  template <typename Bits>
+  bool Get(Bits& v) {
     std::span<const uint8_t> b;
-    if (!Take(4, b)) return false;
+    if (!Take(sizeof(Bits), b)) return false;
     v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(b[i]) << (8 * i);
-    return true;
-  }
-  bool U64(uint64_t& v) {
-    std::span<const uint8_t> b;
-    if (!Take(8, b)) return false;
-    v = 0;
-    for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(b[i]) << (8 * i);
+    for (size_t i = 0; i < sizeof(Bits); ++i) v |= static_cast<Bits>(b[i]) << (8 * i);
     return true;
   }
 };
@@ -52,13 +45,13 @@ struct Reader {
 
 std::vector<uint8_t> SerialiseProgramBinaries(uint64_t key, const ProgramBinaryMap& programs) {
   std::vector<uint8_t> out(std::begin(kMagic), std::end(kMagic));
-  PutU64(out, key);
-  PutU32(out, static_cast<uint32_t>(programs.size()));
+  Put<uint64_t>(out, key);
+  Put<uint32_t>(out, static_cast<uint32_t>(programs.size()));
   for (const auto& [name, binary] : programs) {
-    PutU32(out, static_cast<uint32_t>(name.size()));
+    Put<uint32_t>(out, static_cast<uint32_t>(name.size()));
     out.insert(out.end(), name.begin(), name.end());
-    PutU32(out, binary.format);
-    PutU32(out, static_cast<uint32_t>(binary.bytes.size()));
+    Put<uint32_t>(out, binary.format);
+    Put<uint32_t>(out, static_cast<uint32_t>(binary.bytes.size()));
     out.insert(out.end(), binary.bytes.begin(), binary.bytes.end());
   }
   return out;
@@ -70,14 +63,14 @@ std::optional<ProgramBinaryMap> ParseProgramBinaries(std::span<const uint8_t> by
   uint64_t fileKey = 0;
   uint32_t count = 0;
   if (!in.Take(sizeof kMagic, magic) || std::memcmp(magic.data(), kMagic, sizeof kMagic) != 0 ||
-      !in.U64(fileKey) || fileKey != key || !in.U32(count))
+      !in.Get(fileKey) || fileKey != key || !in.Get(count))
     return std::nullopt;
   ProgramBinaryMap programs;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t nameSize = 0, size = 0;
     ProgramBinary binary;
     std::span<const uint8_t> name, data;
-    if (!in.U32(nameSize) || !in.Take(nameSize, name) || !in.U32(binary.format) || !in.U32(size) ||
+    if (!in.Get(nameSize) || !in.Take(nameSize, name) || !in.Get(binary.format) || !in.Get(size) ||
         size > kMaxProgramBytes || !in.Take(size, data))
       return std::nullopt;
     binary.bytes.assign(data.begin(), data.end());
