@@ -561,6 +561,8 @@ void RenderSystem::AddMeshDraws() {
       }
       receivers_.push_back(receiver);
     }
+    if (opaque && f.sky && !r->mesh && r->primitive == PrimitiveType::Box)
+      f.skyOccluders.push_back(model);
     if (merged) continue;  // drawn with its cell
     d.model = model;
     d.color = color;

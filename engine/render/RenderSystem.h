@@ -107,6 +107,7 @@ class RenderSystem : public System {
     int drawCalls = 0;
     int shadows = 0;
     int64_t scenePixels = 0;  // the scene's pixels (at the render scale)
+    int64_t skyPixels = 0;    // of those, the ones the sky was drawn into
   };
   const FrameStats& lastFrameStats() const { return stats_; }
 

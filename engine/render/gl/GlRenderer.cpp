@@ -193,6 +193,14 @@ bool GlRenderer::Init(GraphicsApi api, const std::filesystem::path& programFile,
     }
   }
 
+  glGenVertexArrays(1, &skyVao_);
+  glGenBuffers(1, &skyBuffer_);
+  glBindVertexArray(skyVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, skyBuffer_);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(glm::vec2), nullptr);
+  glBindVertexArray(0);
+
   glGenVertexArrays(1, &quadVao_);
   glGenBuffers(1, &quadVertexBuffer_);
   glGenBuffers(1, &quadIndexBuffer_);
@@ -227,6 +235,10 @@ void GlRenderer::Release() {
   white_ = 0;
   if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
   emptyVao_ = 0;
+  if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
+  if (skyBuffer_) glDeleteBuffers(1, &skyBuffer_);
+  skyVao_ = skyBuffer_ = 0;
+  skyCapacity_ = 0;
   if (quadVao_) glDeleteVertexArrays(1, &quadVao_);
   if (quadVertexBuffer_) glDeleteBuffers(1, &quadVertexBuffer_);
   if (quadIndexBuffer_) glDeleteBuffers(1, &quadIndexBuffer_);
@@ -641,6 +653,36 @@ void GlRenderer::DrawMeshes(const std::vector<MeshDraw>& draws, Log& log,
   glBindVertexArray(0);
 }
 
+void GlRenderer::DrawSky(const FrameData& frame, glm::ivec2 scene,
+                         RenderSystem::FrameStats& stats) {
+  // First, with no depth test or write: everything drawn after it is in front. A software
+  // rasteriser fills a tile that one opaque triangle covers without a depth test far faster
+  // than it tests every pixel against depth, as a sky drawn last would. Only where no
+  // opaque box surely covers the picture: the rest is overwritten anyway.
+  skyRegion_.Find(frame.viewProjection, scene, frame.skyOccluders, skyRects_);
+  if (skyRects_.empty()) return;
+  skyCorners_.clear();
+  const glm::vec2 toDevice = 2.0f / glm::vec2(scene);
+  for (const PixelRect& r : skyRects_) {
+    const glm::vec2 a = glm::vec2(r.x0, r.y0) * toDevice - 1.0f;
+    const glm::vec2 b = glm::vec2(r.x1, r.y1) * toDevice - 1.0f;
+    for (const glm::vec2 corner : {a, glm::vec2(b.x, a.y), b, a, b, glm::vec2(a.x, b.y)})
+      skyCorners_.push_back(corner);
+  }
+  glDisable(GL_DEPTH_TEST);
+  SetShared(sky_.id, sky_.shared, frame, false);
+  glBindVertexArray(skyVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, skyBuffer_);
+  WriteBuffer(GL_ARRAY_BUFFER, skyCapacity_, skyCorners_.size() * sizeof(glm::vec2),
+              skyCorners_.data(), true);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(skyCorners_.size()));
+  glBindVertexArray(0);
+  ++stats.drawCalls;
+  stats.skyPixels = 0;
+  for (const PixelRect& r : skyRects_)
+    stats.skyPixels += static_cast<int64_t>(r.x1 - r.x0) * (r.y1 - r.y0);
+}
+
 void GlRenderer::DrawShadows(const FrameData& frame, RenderSystem::FrameStats& stats) {
   if (frame.shadows.quadCount == 0) return;
   // Each decal multiplies what is under it: colour (tint * a, a) blended as
@@ -767,18 +809,7 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
   UploadQuads(frame);
 
   if (frame.hasCamera) {
-    if (sky) {
-      // First, over every pixel, with no depth test or write: everything drawn after it is
-      // in front. A software rasteriser fills a whole tile that one opaque triangle covers
-      // without a depth test far faster than it tests every pixel against depth, as a sky
-      // drawn last would.
-      glDisable(GL_DEPTH_TEST);
-      SetShared(sky_.id, sky_.shared, frame, false);
-      glBindVertexArray(emptyVao_);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-      glBindVertexArray(0);
-      ++stats.drawCalls;
-    }
+    if (sky) DrawSky(frame, scene, stats);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     SetMeshFrame(frame);

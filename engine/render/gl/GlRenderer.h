@@ -23,6 +23,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/detail/FrameData.h"
+#include "engine/render/detail/SkyRegion.h"
 #include "engine/render/gl/ProgramBinaries.h"
 
 namespace engine::detail {
@@ -139,6 +140,7 @@ class GlRenderer {
   GLuint TextureFor(const Image* image, bool repeat);
   void EvictTextures();
   void DrawMeshes(const std::vector<MeshDraw>& draws, Log& log, RenderSystem::FrameStats& stats);
+  void DrawSky(const FrameData& frame, glm::ivec2 scene, RenderSystem::FrameStats& stats);
   void DrawShadows(const FrameData& frame, RenderSystem::FrameStats& stats);
   void UploadQuads(const FrameData& frame);
   void DrawBatches(std::span<const SpriteBatch> batches, const FrameData& frame,
@@ -169,6 +171,14 @@ class GlRenderer {
   GLuint quadIndexBuffer_ = 0;
   size_t quadVertexCapacity_ = 0;  // bytes
   size_t quadIndexCapacity_ = 0;   // quads
+
+  // The sky's rectangles: found each frame, two triangles each in one buffer.
+  SkyRegion skyRegion_;
+  std::vector<PixelRect> skyRects_;
+  std::vector<glm::vec2> skyCorners_;
+  GLuint skyVao_ = 0;
+  GLuint skyBuffer_ = 0;
+  size_t skyCapacity_ = 0;  // bytes
 
   // Scratch for uploads, kept between frames.
   std::vector<GpuVertex> stagedVertices_;
