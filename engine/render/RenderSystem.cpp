@@ -315,6 +315,7 @@ bool RenderSystem::AttachContext(RenderContext& context) {
     engine_.log().Error("The renderer cannot start: {}", error);
     return false;
   }
+  gl->SetWindowKeepsDepth(context.keepsDepth());
   gl_ = std::move(gl);
   context_ = &context;
   watch_ = std::make_unique<ContextWatch>(*this);

@@ -75,6 +75,7 @@ class SdlWindow final : public RenderContext {
   glm::ivec2 drawableSize() const override;
   PictureRect picture() const override;
   bool presents() const override;
+  bool keepsDepth() const override;
   void Present() override;
 
   struct Impl;

@@ -85,6 +85,20 @@ void WriteBuffer(GLenum target, size_t& capacity, size_t bytes, const void* data
   if (bytes > 0) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
 }
 
+// GL ES (and WebGL) take the range in floats only.
+void DepthRange(GraphicsApi api, float nearEnd, float farEnd) {
+#if defined(__EMSCRIPTEN__)
+  (void)api;
+  glDepthRangef(nearEnd, farEnd);
+#else
+  if (api == GraphicsApi::OpenGLES30) {
+    glDepthRangef(nearEnd, farEnd);
+  } else {
+    glDepthRange(nearEnd, farEnd);
+  }
+#endif
+}
+
 void SharedLocations(GLuint program, auto& u) {
   u.skyTop = glGetUniformLocation(program, "uSkyTop");
   u.skyBottom = glGetUniformLocation(program, "uSkyBottom");
@@ -581,6 +595,7 @@ void GlRenderer::ReleaseTargets() {
   }
   targetSize_ = {0, 0};
   targetSamples_ = 0;
+  depthHalf_ = -1;  // a new buffer may get the old one's name
 }
 
 void GlRenderer::SetShared(GLuint program, const SharedUniforms& u, const FrameData& frame,
@@ -669,7 +684,13 @@ void GlRenderer::DrawSky(const FrameData& frame, glm::ivec2 scene,
     for (const glm::vec2 corner : {a, glm::vec2(b.x, a.y), b, a, b, glm::vec2(a.x, b.y)})
       skyCorners_.push_back(corner);
   }
-  glDisable(GL_DEPTH_TEST);
+  if (depthHalf_ >= 0) {
+    // Its depth too, so that every pixel holds a value of this frame's half.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
   SetShared(sky_.id, sky_.shared, frame, false);
   glBindVertexArray(skyVao_);
   glBindBuffer(GL_ARRAY_BUFFER, skyBuffer_);
@@ -691,12 +712,12 @@ void GlRenderer::DrawShadows(const FrameData& frame, RenderSystem::FrameStats& s
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
   glDepthMask(GL_FALSE);
-  glDepthFunc(GL_LEQUAL);
+  glDepthFunc(depthLessEqual_);
   glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(-1.0f, -2.0f);
+  glPolygonOffset(1.0f * depthTowardCamera_, 2.0f * depthTowardCamera_);
   DrawBatches(std::span(&frame.shadows, 1), frame, frame.viewProjection, false, stats);
   glDisable(GL_POLYGON_OFFSET_FILL);
-  glDepthFunc(GL_LESS);
+  glDepthFunc(depthLess_);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
 }
@@ -799,10 +820,31 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
   // Only the part of the buffers this frame uses is cleared.
   glEnable(GL_SCISSOR_TEST);
   glScissor(sceneOrigin.x, sceneOrigin.y, scene.x, scene.y);
-  // The sky covers every pixel, so then only depth needs clearing.
+  // The sky covers every pixel, so then only depth needs clearing, and not even that when
+  // the last frame left this buffer's depth in one half of the range (see depthHalf_).
   const bool sky = frame.hasCamera && frame.sky;
+  const GLuint depthFramebuffer = direct ? 0 : (multisampled ? msaaFramebuffer_ : frameFramebuffer_);
+  const glm::ivec4 depthArea(sceneOrigin, scene);
+  const bool keepDepth = sky && (!direct || windowKeepsDepth_);
+  const bool kept = keepDepth && depthHalf_ >= 0 && depthFramebuffer == depthFramebuffer_ &&
+                    depthArea == depthArea_;
+  depthHalf_ = kept ? 1 - depthHalf_ : (keepDepth ? 0 : -1);
+  depthFramebuffer_ = depthFramebuffer;
+  depthArea_ = depthArea;
+  if (depthHalf_ == 1) {
+    DepthRange(api_, 1.0f, 0.5f);  // nearer is larger
+    depthLess_ = GL_GREATER;
+    depthLessEqual_ = GL_GEQUAL;
+    depthTowardCamera_ = 1.0f;
+  } else {
+    DepthRange(api_, 0.0f, depthHalf_ == 0 ? 0.5f : 1.0f);
+    depthLess_ = GL_LESS;
+    depthLessEqual_ = GL_LEQUAL;
+    depthTowardCamera_ = -1.0f;
+  }
   glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.0f);
-  glClear(sky ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const GLbitfield clear = (sky ? 0 : GL_COLOR_BUFFER_BIT) | (kept ? 0 : GL_DEPTH_BUFFER_BIT);
+  if (clear) glClear(clear);
   glDisable(GL_SCISSOR_TEST);
   glActiveTexture(GL_TEXTURE0);
 
@@ -811,7 +853,7 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
   if (frame.hasCamera) {
     if (sky) DrawSky(frame, scene, stats);
     glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
+    glDepthFunc(depthLess_);
     SetMeshFrame(frame);
     DrawMeshes(frame.opaque, log, stats);
 
@@ -826,6 +868,7 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
+  DepthRange(api_, 0.0f, 1.0f);
 
   if (!direct) {
     if (multisampled) {

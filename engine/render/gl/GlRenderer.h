@@ -72,6 +72,9 @@ class GlRenderer {
   // the top.
   bool ReadPixels(Image& out);
   bool hasFrame() const { return hasFrame_; }
+  // Whether the window's depth buffer keeps a frame's values for the next one (the context's
+  // keepsDepth): then it need not be cleared every frame.
+  void SetWindowKeepsDepth(bool keeps) { windowKeepsDepth_ = keeps; }
   void Finish() { glFinish(); }
 
  private:
@@ -179,6 +182,20 @@ class GlRenderer {
   GLuint skyVao_ = 0;
   GLuint skyBuffer_ = 0;
   size_t skyCapacity_ = 0;  // bytes
+
+  // A depth buffer left uncleared between frames. A frame with a sky writes every pixel's
+  // depth (the sky its far end), all within one half of the depth range; the next frame
+  // draws in the other half, turned so that it is nearer than all of the first, and needs
+  // no clear. Clearing a whole depth buffer is a large share of a frame on a software
+  // rasteriser.
+  bool windowKeepsDepth_ = false;
+  int depthHalf_ = -1;  // the half the last frame left everywhere: 0 [0, 0.5], 1 [0.5, 1]
+  GLuint depthFramebuffer_ = 0;  // where, and over which pixels
+  glm::ivec4 depthArea_{0};
+  // This frame's depth tests, by its half.
+  GLenum depthLess_ = GL_LESS;
+  GLenum depthLessEqual_ = GL_LEQUAL;
+  float depthTowardCamera_ = -1.0f;  // the sign of a polygon offset towards the camera
 
   // Scratch for uploads, kept between frames.
   std::vector<GpuVertex> stagedVertices_;
