@@ -19,6 +19,10 @@ namespace {
 constexpr uint64_t kTextureIdleFrames = 120;
 constexpr uint64_t kEvictionInterval = 60;
 
+// A depth buffer is left uncleared between frames only with this many bits or more: each
+// frame then has one bit fewer, still far more than the 24 of a scene drawn offscreen.
+constexpr int kKeptDepthBits = 32;
+
 // Offscreen buffers are sized to the scene rounded up to this many pixels per axis, so
 // small changes of scale reuse them.
 constexpr int kTargetStep = 64;
@@ -223,6 +227,14 @@ bool GlRenderer::Init(GraphicsApi api, const std::filesystem::path& programFile,
   SetQuadAttributes();
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer_);
   glBindVertexArray(0);
+
+  // The bits of the window's depth: halving its range (depthHalf_) must not cost a picture
+  // precision it shows.
+  GLint depthBits = 0;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH,
+                                        GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+  windowDepthBits_ = depthBits;
 
   ready_ = true;
   return true;
@@ -595,7 +607,6 @@ void GlRenderer::ReleaseTargets() {
   }
   targetSize_ = {0, 0};
   targetSamples_ = 0;
-  depthHalf_ = -1;  // a new buffer may get the old one's name
 }
 
 void GlRenderer::SetShared(GLuint program, const SharedUniforms& u, const FrameData& frame,
@@ -823,13 +834,11 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
   // The sky covers every pixel, so then only depth needs clearing, and not even that when
   // the last frame left this buffer's depth in one half of the range (see depthHalf_).
   const bool sky = frame.hasCamera && frame.sky;
-  const GLuint depthFramebuffer = direct ? 0 : (multisampled ? msaaFramebuffer_ : frameFramebuffer_);
   const glm::ivec4 depthArea(sceneOrigin, scene);
-  const bool keepDepth = sky && (!direct || windowKeepsDepth_);
-  const bool kept = keepDepth && depthHalf_ >= 0 && depthFramebuffer == depthFramebuffer_ &&
-                    depthArea == depthArea_;
+  const bool keepDepth =
+      sky && direct && windowKeepsDepth_ && windowDepthBits_ >= kKeptDepthBits;
+  const bool kept = keepDepth && depthHalf_ >= 0 && depthArea == depthArea_;
   depthHalf_ = kept ? 1 - depthHalf_ : (keepDepth ? 0 : -1);
-  depthFramebuffer_ = depthFramebuffer;
   depthArea_ = depthArea;
   if (depthHalf_ == 1) {
     DepthRange(api_, 1.0f, 0.5f);  // nearer is larger

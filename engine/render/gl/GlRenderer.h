@@ -183,15 +183,15 @@ class GlRenderer {
   GLuint skyBuffer_ = 0;
   size_t skyCapacity_ = 0;  // bytes
 
-  // A depth buffer left uncleared between frames. A frame with a sky writes every pixel's
-  // depth (the sky its far end), all within one half of the depth range; the next frame
-  // draws in the other half, turned so that it is nearer than all of the first, and needs
-  // no clear. Clearing a whole depth buffer is a large share of a frame on a software
-  // rasteriser.
+  // The window's depth left uncleared between frames where it keeps its values and has bits
+  // to spare. A frame with a sky writes every pixel's depth (the sky its far end), all within
+  // one half of the depth range; the next frame draws in the other half, turned so that it is
+  // nearer than all of the first, and needs no clear. Clearing a whole depth buffer is a
+  // large share of a frame on a software rasteriser.
   bool windowKeepsDepth_ = false;
+  int windowDepthBits_ = 0;
   int depthHalf_ = -1;  // the half the last frame left everywhere: 0 [0, 0.5], 1 [0.5, 1]
-  GLuint depthFramebuffer_ = 0;  // where, and over which pixels
-  glm::ivec4 depthArea_{0};
+  glm::ivec4 depthArea_{0};  // over which pixels (origin, size)
   // This frame's depth tests, by its half.
   GLenum depthLess_ = GL_LESS;
   GLenum depthLessEqual_ = GL_LEQUAL;
