@@ -81,14 +81,28 @@ void SkyRegion::AddBox(const glm::mat4& clipFromBox, glm::ivec2 size, int bands)
                        (static_cast<double>(clip.y) / clip.w + 1.0) * 0.5 * size.y};
     return true;
   };
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < 8; ++i)
     if (nearSide[i] >= 0.0f && !add(corners[i])) return;
+  // Where the near plane cuts the box nothing of it is drawn (the camera looks out through
+  // its back faces, which are not): a box is only taken when that cut lies off the picture.
+  const int cornersInFront = count;
+  for (int i = 0; i < 8; ++i) {
     for (int bit = 1; bit < 8; bit <<= 1) {
       const int j = i | bit;
       if (j == i || (nearSide[i] >= 0.0f) == (nearSide[j] >= 0.0f)) continue;
       const float t = nearSide[i] / (nearSide[i] - nearSide[j]);
       if (!add(corners[i] + t * (corners[j] - corners[i]))) return;
     }
+  }
+  if (count > cornersInFront) {
+    Point least{1e300, 1e300}, most{-1e300, -1e300};
+    for (int i = cornersInFront; i < count; ++i) {
+      least = {std::min(least.x, points[i].x), std::min(least.y, points[i].y)};
+      most = {std::max(most.x, points[i].x), std::max(most.y, points[i].y)};
+    }
+    if (least.x <= size.x + kEdgeMargin && most.x >= -kEdgeMargin &&
+        least.y <= size.y + kEdgeMargin && most.y >= -kEdgeMargin)
+      return;
   }
   if (count < 3) return;
   Point hull[2 * kMaxPoints];
