@@ -231,9 +231,11 @@ bool GlRenderer::Init(GraphicsApi api, const std::filesystem::path& programFile,
   // The bits of the window's depth: halving its range (depthHalf_) must not cost a picture
   // precision it shows.
   GLint depthBits = 0;
+#if !defined(__EMSCRIPTEN__)  // a canvas never keeps its depth
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH,
                                         GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+#endif
   windowDepthBits_ = depthBits;
 
   ready_ = true;
