@@ -683,7 +683,7 @@ void GlRenderer::DrawMeshes(const std::vector<MeshDraw>& draws, Log& log,
 
 void GlRenderer::DrawSky(const FrameData& frame, glm::ivec2 scene,
                          RenderSystem::FrameStats& stats) {
-  // First, with no depth test or write: everything drawn after it is in front. A software
+  // First, without testing depth: everything drawn after it is in front. A software
   // rasteriser fills a tile that one opaque triangle covers without a depth test far faster
   // than it tests every pixel against depth, as a sky drawn last would. Only where no
   // opaque box surely covers the picture: the rest is overwritten anyway.
