@@ -189,12 +189,13 @@ int main(int argc, char** argv) {
   std::sort(times.begin(), times.end());
   std::printf(
       "level %d, scale %s, %zu frames: frame ms median %.2f, p90 %.2f, p99 %.2f, max %.2f;"
-      " processor ms per frame %.2f; per frame %.1f draw calls, %.0f triangles, %.0f scene pixels (%.0f of them sky), "
+      " processor ms per frame %.2f; per frame %.1f draw calls, %.0f triangles, %.0f scene pixels "
+      "(%.0f of them sky), "
       "%.1f shadows, mean scale %.3f; main-thread allocations per frame %d-%d: %s\n",
       settings.level, settings.scale > 0.0f ? std::to_string(settings.scale).c_str() : "dynamic",
       times.size(), Percentile(times, 0.5), Percentile(times, 0.9), Percentile(times, 0.99),
-      times.back(), processor, drawCalls / n, triangles / n, pixels / n, skyPixels / n, shadows / n, scales / n,
-      kCountFrom, kCountTo,
+      times.back(), processor, drawCalls / n, triangles / n, pixels / n, skyPixels / n, shadows / n,
+      scales / n, kCountFrom, kCountTo,
       frames >= kCountTo
           ? std::to_string(static_cast<double>(mainAllocations) / (kCountTo - kCountFrom)).c_str()
           : "(a shorter run)");

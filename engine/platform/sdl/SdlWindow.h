@@ -30,6 +30,8 @@ struct WindowOptions {
   // Auto tries OpenGL 3.3 core, then OpenGL ES 3.0.
   GraphicsApiChoice api = GraphicsApiChoice::Auto;
   bool vsync = true;
+  // Bits of the window's depth buffer asked for (the driver may give more).
+  int depthBits = 24;
 };
 
 // An SDL window and its GL context. A resizable portrait window whose drawable is in

@@ -837,10 +837,10 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
   // the last frame left this buffer's depth in one half of the range (see depthHalf_).
   const bool sky = frame.hasCamera && frame.sky;
   const glm::ivec4 depthArea(sceneOrigin, scene);
-  const bool keepDepth =
-      sky && direct && windowKeepsDepth_ && windowDepthBits_ >= kKeptDepthBits;
+  const bool keepDepth = sky && direct && windowKeepsDepth_ && windowDepthBits_ >= kKeptDepthBits;
   const bool kept = keepDepth && depthHalf_ >= 0 && depthArea == depthArea_;
   depthHalf_ = kept ? 1 - depthHalf_ : (keepDepth ? 0 : -1);
+  stats.depthKept = kept;
   depthArea_ = depthArea;
   if (depthHalf_ == 1) {
     DepthRange(api_, 1.0f, 0.5f);  // nearer is larger
