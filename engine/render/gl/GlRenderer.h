@@ -75,6 +75,10 @@ class GlRenderer {
   // Whether the window's depth buffer keeps a frame's values for the next one (the context's
   // keepsDepth): then it need not be cleared every frame.
   void SetWindowKeepsDepth(bool keeps) { windowKeepsDepth_ = keeps; }
+  // Whether a run on this driver, with these shaders, found a lower render scale slower
+  // than full scale in a window of `size` (kept with the programs), and noting that it did.
+  bool LowerScaleWasSlower(glm::ivec2 size) const;
+  void NoteLowerScaleSlower(glm::ivec2 size);
   void Finish() { glFinish(); }
 
  private:
