@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/store/BusyRetry.h"
+
 namespace engine {
 namespace {
 
@@ -86,8 +88,8 @@ constexpr const char* kCreateBlobs =
 
 Check CheckColumns(sqlite3* db, const char* table, const std::vector<std::string>& expected) {
   std::vector<std::string> columns;
-  const std::string sql = fmt::format(
-      "SELECT name, upper(type), \"notnull\", pk FROM pragma_table_info('{}')", table);
+  const std::string sql =
+      fmt::format("SELECT name, upper(type), \"notnull\", pk FROM pragma_table_info('{}')", table);
   const int rc = Query(db, sql.c_str(), [&](auto* s) {
     columns.push_back(fmt::format("{} {} {} {}", ColumnText(s, 0), ColumnText(s, 1),
                                   sqlite3_column_int(s, 2), sqlite3_column_int(s, 3)));
@@ -123,39 +125,61 @@ Check CheckSchema(sqlite3* db, bool& hasBlobs) {
   return check;
 }
 
+// What the header and the schema say, read in one transaction so that the two agree even
+// while another copy of the game is creating the same file.
+int ReadIdentity(sqlite3* db, bool inTransaction, int32_t& applicationId, int& objectCount) {
+  int rc = inTransaction ? SQLITE_OK : sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  // Reading the header is the first access to the file, so garbage and truncation show up here.
+  if (rc == SQLITE_OK) {
+    rc = Query(db, "PRAGMA application_id",
+               [&](auto* s) { applicationId = sqlite3_column_int(s, 0); });
+  }
+  if (rc == SQLITE_OK) {
+    rc = Query(db, "SELECT count(*) FROM sqlite_master",
+               [&](auto* s) { objectCount = sqlite3_column_int(s, 0); });
+  }
+  if (!inTransaction && !sqlite3_get_autocommit(db)) {
+    const int end =
+        sqlite3_exec(db, rc == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = end;
+  }
+  return rc;
+}
+
+bool IsEmptyStore(int32_t applicationId, int objectCount) {
+  return objectCount == 0 && (applicationId == 0 || applicationId == kApplicationId);
+}
+
 // Decides whether `db` is one of our stores (creating the schema in an empty database), without
 // writing anything to a database that turns out not to be ours.
 Check CheckOrCreate(sqlite3* db) {
-  // Reading the header is the first access to the file, so garbage and truncation show up here.
   int32_t applicationId = 0;
-  int rc = Query(db, "PRAGMA application_id",
-                 [&](auto* s) { applicationId = sqlite3_column_int(s, 0); });
+  int objectCount = 0;
+  int rc = ReadIdentity(db, false, applicationId, objectCount);
   if (rc != SQLITE_OK) return SqliteFailure(db, rc, "reading the header");
 
-  int objectCount = 0;
-  rc = Query(db, "SELECT count(*) FROM sqlite_master",
-             [&](auto* s) { objectCount = sqlite3_column_int(s, 0); });
-  if (rc != SQLITE_OK) return SqliteFailure(db, rc, "reading the schema");
-
-  if (objectCount == 0 && (applicationId == 0 || applicationId == kApplicationId)) {
+  if (IsEmptyStore(applicationId, objectCount)) {
     // Creating an empty store waits for no disk: a power loss before the first flush loses
     // nothing (there is nothing yet), and a file it leaves damaged is moved aside at the next
     // start. The connection's own sync mode is set once the journal mode is chosen.
-    const std::string create = fmt::format(
-        "PRAGMA synchronous = OFF;"
-        "BEGIN IMMEDIATE;"
-        "PRAGMA application_id = {};"
-        "CREATE TABLE entries(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
-        "{}"
-        "COMMIT;",
-        kApplicationId, kCreateBlobs);
-    rc = sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(db, "PRAGMA synchronous = OFF; BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+    // Under the write lock: another copy may have created the store while this one waited.
+    if (rc == SQLITE_OK) rc = ReadIdentity(db, true, applicationId, objectCount);
+    if (rc == SQLITE_OK && IsEmptyStore(applicationId, objectCount)) {
+      const std::string create = fmt::format(
+          "PRAGMA application_id = {};"
+          "CREATE TABLE entries(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
+          "{}",
+          kApplicationId, kCreateBlobs);
+      rc = sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
       Check failure = SqliteFailure(db, rc, "creating the table");
-      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
       return failure;
     }
-    return {};
+    if (objectCount == 0) return {};
   }
   if (applicationId != kApplicationId) {
     return {Verdict::NotAStore, fmt::format("another program's database, application id {:#x}",
@@ -203,7 +227,9 @@ Check Connect(const std::string& name, bool inMemory, Connection& connection, Lo
   // so a killed process keeps it and a kill at any point leaves either the whole transaction
   // or none of it; no commit waits for the disk. Flush syncs, for power loss.
   std::string mode;
-  rc = Query(db, "PRAGMA journal_mode = WAL", [&](auto* s) { mode = ColumnText(s, 0); });
+  rc = RetryWhileBusy([&] {
+    return Query(db, "PRAGMA journal_mode = WAL", [&](auto* s) { mode = ColumnText(s, 0); });
+  });
   if (rc != SQLITE_OK) return SqliteFailure(db, rc, "switching to write-ahead logging");
   if (mode != "wal") {
     // The rollback journal keeps FULL sync: with less, a power loss could damage the file.
@@ -515,8 +541,9 @@ void Store::Flush() {
   // Commits already survive a killed process; the checkpoint syncs the log, folds it into the
   // main file and syncs that, so they survive a power loss too. A no-op for in-memory and
   // rollback-journal stores (whose commits are synced already).
-  const int rc =
-      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  const int rc = RetryWhileBusy([&] {
+    return sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  });
   if (rc != SQLITE_OK) LogFailure("checkpointing");
 }
 

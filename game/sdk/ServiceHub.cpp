@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "engine/core/Engine.h"
+#include "engine/store/BusyRetry.h"
 #include "engine/store/Store.h"
 
 namespace Tarnwick::SDK {
@@ -12,6 +13,10 @@ namespace {
 bool IsContentError(int rc) {
   const int primary = rc & 0xff;
   return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+// Copies of the game starting together meet on the same fresh file.
+int ExecWaiting(sqlite3* db, const char* sql) {
+  return engine::RetryWhileBusy([&] { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); });
 }
 }  // namespace
 
@@ -64,16 +69,15 @@ bool Outbox::Open(const std::string& name) {
   // stays beside the file and the next open takes it in. Creating a fresh file waits for no
   // disk: a power loss before anything is in it loses nothing.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  return sqlite3_exec(db_, fresh ? "PRAGMA synchronous=OFF;" : "PRAGMA synchronous=NORMAL;",
-                      nullptr, nullptr, nullptr) == SQLITE_OK &&
-         sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr) == SQLITE_OK &&
-         sqlite3_exec(db_,
-                      "CREATE TABLE IF NOT EXISTS outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                      "service TEXT NOT NULL, event TEXT NOT NULL, level INTEGER, attempt "
-                      "INTEGER, eventId TEXT, value REAL, sent INTEGER NOT NULL DEFAULT 0)",
-                      nullptr, nullptr, nullptr) == SQLITE_OK &&
-         sqlite3_exec(db_, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr) == SQLITE_OK &&
-         FoldLargeLog(name) &&
+  return ExecWaiting(db_, fresh ? "PRAGMA synchronous=OFF;" : "PRAGMA synchronous=NORMAL;") ==
+             SQLITE_OK &&
+         ExecWaiting(db_, "PRAGMA journal_mode=WAL;") == SQLITE_OK &&
+         ExecWaiting(db_,
+                     "CREATE TABLE IF NOT EXISTS outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                     "service TEXT NOT NULL, event TEXT NOT NULL, level INTEGER, attempt "
+                     "INTEGER, eventId TEXT, value REAL, sent INTEGER NOT NULL DEFAULT 0)") ==
+             SQLITE_OK &&
+         ExecWaiting(db_, "PRAGMA synchronous=NORMAL;") == SQLITE_OK && FoldLargeLog(name) &&
          sqlite3_prepare_v3(db_,
                             "INSERT INTO outbox (service, event, level, attempt, eventId, value) "
                             "VALUES (?, ?, ?, ?, ?, ?)",
@@ -87,8 +91,10 @@ bool Outbox::FoldLargeLog(const std::string& name) {
   std::error_code error;
   const uintmax_t size = std::filesystem::file_size(name + "-wal", error);
   if (error || size < kLargestKeptLog) return true;
-  return sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) ==
-         SQLITE_OK;
+  return engine::RetryWhileBusy([&] {
+           return sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                            nullptr);
+         }) == SQLITE_OK;
 }
 
 void Outbox::Close() {

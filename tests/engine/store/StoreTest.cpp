@@ -382,6 +382,57 @@ TEST_F(StoreTest, KeepsEveryReportedWriteWhenTheWriterIsKilled) {
   EXPECT_THAT(AsideFiles(), IsEmpty());
 }
 
+// Copies of the game started together on a store file that does not exist yet: each one must
+// find or make the same store, none may take another's half-made file for a broken one, and
+// every copy's write is there afterwards.
+TEST_F(StoreTest, CopiesStartedTogetherShareOneFreshStore) {
+  constexpr int kCopies = 8;
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(fmt::format("round {}", round));
+    const fs::path file = dir.path() / fmt::format("shared-{}.db", round);
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int copy = 0; copy < kCopies; ++copy) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        close(gate[1]);
+        char byte;
+        // Every copy waits here until the gate closes, so they open at the same moment.
+        while (read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        try {
+          Log childLog;
+          auto store = Store::Open(file, childLog);
+          store->SetInt(fmt::format("copy-{}", copy), copy);
+          store->Flush();
+          const bool quiet = LinesAt(childLog, LogLevel::Warning).empty() &&
+                             LinesAt(childLog, LogLevel::Error).empty();
+          _exit(quiet ? 0 : 1);
+        } catch (...) {
+          _exit(2);
+        }
+      }
+      children.push_back(child);
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (const pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    Log reopenLog;
+    auto store = Store::Open(file, reopenLog);
+    ExpectNoWarningsOrErrors(reopenLog);
+    for (int copy = 0; copy < kCopies; ++copy)
+      EXPECT_EQ(store->GetInt(fmt::format("copy-{}", copy), -1), copy);
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      EXPECT_THAT(entry.path().filename().string(), testing::Not(HasSubstr(".broken-")));
+  }
+}
+
 // A child whose files may not grow past a few pages, as on a full disk, writes one key after
 // another; the first failed write is logged and the later ones are not.
 TEST_F(StoreTest, AFailingWriteIsLoggedOnceNotOncePerWrite) {
