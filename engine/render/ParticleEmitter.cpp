@@ -29,6 +29,8 @@ void ParticleEmitter::OnDisable() {
 }
 
 void ParticleEmitter::OnFrame() {
+  // Particles only ever show in a picture, and their generator is their own.
+  if (!engine().drawsFrames()) return;
   Simulate(engine().time().deltaTime());
 }
 
@@ -38,6 +40,7 @@ void ParticleEmitter::Clear() {
 }
 
 void ParticleEmitter::Emit(int32_t count) {
+  if (!engine().drawsFrames()) return;
   const glm::vec3 here = transform().position();
   for (int32_t i = 0; i < count; ++i) Spawn(here, 0.0f);
 }
