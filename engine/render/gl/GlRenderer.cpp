@@ -256,6 +256,12 @@ bool GlRenderer::Init(GraphicsApi api, const std::filesystem::path& programFile,
                                         GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
 #endif
   windowDepthBits_ = depthBits;
+  // Only a software rasteriser pays for a depth clear (GPUs clear depth nearly for free), and
+  // a window's depth after a swap is kept by this one but not promised by every driver.
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const std::string_view rendererName = renderer ? renderer : "";
+  softwareRasteriser_ = rendererName.find("llvmpipe") != std::string_view::npos ||
+                        rendererName.find("softpipe") != std::string_view::npos;
 
   ready_ = true;
   return true;
@@ -857,7 +863,8 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
   // the last frame left this buffer's depth in one half of the range (see depthHalf_).
   const bool sky = frame.hasCamera && frame.sky;
   const glm::ivec4 depthArea(sceneOrigin, scene);
-  const bool keepDepth = sky && direct && windowKeepsDepth_ && windowDepthBits_ >= kKeptDepthBits;
+  const bool keepDepth = sky && direct && windowKeepsDepth_ && softwareRasteriser_ &&
+                         windowDepthBits_ >= kKeptDepthBits;
   const bool kept = keepDepth && depthHalf_ >= 0 && depthArea == depthArea_;
   depthHalf_ = kept ? 1 - depthHalf_ : (keepDepth ? 0 : -1);
   stats.depthKept = kept;

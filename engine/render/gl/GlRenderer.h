@@ -191,8 +191,9 @@ class GlRenderer {
   // to spare. A frame with a sky writes every pixel's depth (the sky its far end), all within
   // one half of the depth range; the next frame draws in the other half, turned so that it is
   // nearer than all of the first, and needs no clear. Clearing a whole depth buffer is a
-  // large share of a frame on a software rasteriser.
+  // large share of a frame on a software rasteriser, and only there is it left uncleared.
   bool windowKeepsDepth_ = false;
+  bool softwareRasteriser_ = false;  // where a clear costs (see Init)
   int windowDepthBits_ = 0;
   int depthHalf_ = -1;  // the half the last frame left everywhere: 0 [0, 0.5], 1 [0.5, 1]
   glm::ivec4 depthArea_{0};  // over which pixels (origin, size)

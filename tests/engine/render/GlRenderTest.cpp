@@ -380,6 +380,14 @@ TEST_F(RenderTest, FullyFoggedGeometryMeltsIntoTheSky) {
 class KeptDepthTest : public render_testing::OffscreenTest {
  protected:
   void SetUp() override { Open(engine::GraphicsApiChoice::OpenGL33, {360, 640}, 32); }
+  // Only a software rasteriser leaves the depth uncleared; elsewhere the pictures must hold
+  // all the same.
+  static bool KeepsDepthHere() {
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string_view name = renderer ? renderer : "";
+    return name.find("llvmpipe") != std::string_view::npos ||
+           name.find("softpipe") != std::string_view::npos;
+  }
 };
 
 TEST_F(KeptDepthTest, EachFrameShowsItsOwnSceneWhateverTheLastOneLeftInTheDepth) {
@@ -401,7 +409,7 @@ TEST_F(KeptDepthTest, EachFrameShowsItsOwnSceneWhateverTheLastOneLeftInTheDepth)
   EXPECT_PRED1(Reddish, PixelAt(Frame(), middle.x, middle.y));
   moveTo(near, {100, 0, 4});
   engine::Image image = Frame();
-  EXPECT_TRUE(render->lastFrameStats().depthKept) << "this context clears its depth";
+  EXPECT_EQ(render->lastFrameStats().depthKept, KeepsDepthHere());
   EXPECT_PRED1(Blueish, PixelAt(image, middle.x, middle.y))
       << Describe(PixelAt(image, middle.x, middle.y));
   moveTo(far, {0, 0, 12});
@@ -413,7 +421,7 @@ TEST_F(KeptDepthTest, EachFrameShowsItsOwnSceneWhateverTheLastOneLeftInTheDepth)
   for (int frame = 0; frame < 2; ++frame) {
     moveTo(near, {0, 0, 4 + 0.1f * frame});
     image = Frame();
-    EXPECT_TRUE(render->lastFrameStats().depthKept);
+    EXPECT_EQ(render->lastFrameStats().depthKept, KeepsDepthHere());
     EXPECT_PRED1(Reddish, PixelAt(image, middle.x, middle.y)) << frame;
     const glm::ivec2 ground = Pixel(camera, {0, -3, 20});
     EXPECT_FALSE(Blueish(PixelAt(image, ground.x, ground.y))) << "the ground drawn: " << frame;
