@@ -58,6 +58,10 @@ void PhysicsSystem::SimulatePhysicsStep(float step) {
   worlds_->world2.Step(step);
 }
 
+void PhysicsSystem::AfterPhysicsSteps() {
+  worlds_->world3.PlaceDrawn(engine_.time().physicsStepFraction());
+}
+
 void PhysicsSystem::DispatchContacts() {
   worlds_->ledger.Dispatch();
 }
