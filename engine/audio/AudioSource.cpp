@@ -18,6 +18,7 @@ void AudioSource::Describe(TypeBuilder<AudioSource>& t) {
       .Field("loop", &AudioSource::loop_)
       .Field("playOnStart", &AudioSource::playOnStart)
       .Field("bus", &AudioSource::bus)
+      .Field("carryOver", &AudioSource::carryOver)
       .Operation("Play", &AudioSource::Play)
       .Operation("Stop", &AudioSource::Stop)
       .Operation("SetVolume", &AudioSource::SetVolume)
@@ -79,10 +80,23 @@ void AudioSource::OnEnable() {
   system_ = &engine().RequireSystem<AudioSystem>();
   oneShots_.reserve(8);
   volume_ = std::clamp(volume_, 0.0f, 1.0f);
-  if (playOnStart) Play();
+  if (playOnStart && !TakeCarried()) Play();
+}
+
+bool AudioSource::TakeCarried() {
+  if (!carryOver || !loop_ || !clip_ || !isActiveAndEnabled()) return false;
+  const VoiceHandle carried = system_->TakeHeld(*clip_, bus);
+  if (!system_->IsPlaying(carried)) return false;
+  system_->Stop(main_);
+  main_ = carried;
+  system_->SetGain(main_, volume_);
+  system_->SetPitch(main_, pitch_);
+  return true;
 }
 
 void AudioSource::OnDisable() {
+  // A scene change leaves carried music playing for the next scene to take.
+  if (carryOver && system_ && system_->HoldAcrossSceneChange(main_)) main_ = {};
   Stop();
 }
 

@@ -21,7 +21,11 @@ EnumInfo DescribeEnum(AudioBus*);
 //   playOnStart  bool false  plays the clip each time the source is enabled (a source
 //                            switched off and on again starts its clip anew)
 //   bus          Effects     Effects or Music: the bus whose volume scales its sounds
-// Disabling or destroying the source stops everything it plays.
+//   carryOver    bool false  music that goes on across scene loads: when the scene goes,
+//                            a looping clip keeps playing, and a carryOver source of the
+//                            next scene that plays the same clip on start, on the same bus,
+//                            goes on with it instead of starting it anew
+// Disabling or destroying the source stops everything it plays (a carried clip apart).
 class AudioSource : public Component {
   FALLLINE_COMPONENT(AudioSource)
 
@@ -37,6 +41,7 @@ class AudioSource : public Component {
   void SetLoop(bool loop);
   bool playOnStart = false;
   AudioBus bus = AudioBus::Effects;
+  bool carryOver = false;
 
   // The gain the clip started by Play is mixed at now (its volume times its bus's); 0 when
   // it is not playing.
@@ -65,6 +70,10 @@ class AudioSource : public Component {
     VoiceHandle voice;
     float volumeScale;
   };
+
+  // Goes on with the clip a carryOver source of the last scene left playing; false when
+  // there is none.
+  bool TakeCarried();
 
   AudioClip* clip_ = nullptr;
   float volume_ = 1.0f;

@@ -274,4 +274,32 @@ void AudioSystem::AdvanceTimers(float /*scaledStep*/, float unscaledStep) {
   }
 }
 
+bool AudioSystem::HoldAcrossSceneChange(VoiceHandle voice) {
+  const Voice* v = Find(voice);
+  if (!sceneChanging_ || !v || !v->loop) return false;
+  held_.push_back(voice);
+  return true;
+}
+
+VoiceHandle AudioSystem::TakeHeld(const AudioClip& clip, AudioBus bus) {
+  for (auto it = held_.begin(); it != held_.end(); ++it) {
+    const Voice* v = Find(*it);
+    if (!v || v->clip != &clip || v->bus != bus) continue;
+    const VoiceHandle voice = *it;
+    held_.erase(it);
+    return voice;
+  }
+  return {};
+}
+
+void AudioSystem::OnSceneUnloading(Scene& /*scene*/) {
+  sceneChanging_ = true;
+}
+
+void AudioSystem::OnSceneLoaded(Scene& /*scene*/) {
+  sceneChanging_ = false;
+  for (const VoiceHandle voice : held_) Stop(voice);
+  held_.clear();
+}
+
 }  // namespace engine

@@ -96,6 +96,16 @@ class AudioSystem : public System {
 
   void AdvanceTimers(float scaledStep, float unscaledStep) override;
 
+  // Music that goes on across a scene change. While a scene unloads, a source may hold its
+  // looping voice instead of stopping it (false when it cannot be held: no scene change
+  // going on, or the voice does not loop); a source of the next scene may take a held voice
+  // of the same clip on the same bus and go on with it. A held voice nobody took when the
+  // next scene has loaded stops.
+  bool HoldAcrossSceneChange(VoiceHandle voice);
+  VoiceHandle TakeHeld(const AudioClip& clip, AudioBus bus);
+  void OnSceneUnloading(Scene& scene) override;
+  void OnSceneLoaded(Scene& scene) override;
+
   struct Device;  // the OpenAL side
 
  private:
@@ -125,6 +135,8 @@ class AudioSystem : public System {
   uint64_t startCount_ = 0;
   float masterVolume_ = 1.0f;
   float busVolumes_[kAudioBusCount] = {1.0f, 1.0f};
+  bool sceneChanging_ = false;
+  std::vector<VoiceHandle> held_;
 };
 
 }  // namespace engine

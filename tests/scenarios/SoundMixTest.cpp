@@ -18,12 +18,12 @@
 #include "engine/core/Engine.h"
 #include "engine/core/System.h"
 #include "game/GameProgram.h"
-#include "tests/scenarios/TestCourses.h"
 #include "game/core/data/RandomSound.h"
 #include "game/core/entities/DestroyableObjectPart.h"
 #include "game/core/managers/GameManager.h"
 #include "game/core/sound/BoardSound.h"
 #include "game/core/sound/PlayRandomSound.h"
+#include "tests/scenarios/TestCourses.h"
 
 namespace {
 
@@ -62,12 +62,16 @@ struct BoardFrame {
   double time;
   GameManager::State state;
   float high, low;
+  float music;        // seconds into the music loop
+  float musicLength;  // of its clip
 };
 
 class Listener : public engine::System {
  public:
-  Listener(engine::Engine& engine, Mix& mix, std::vector<BoardFrame>& frames)
-      : engine_(engine), mix_(mix), frames_(frames) {}
+  Listener(engine::Engine& engine, Mix& mix, std::vector<BoardFrame>& frames, int& sceneLoads)
+      : engine_(engine), mix_(mix), frames_(frames), sceneLoads_(sceneLoads) {}
+
+  void OnSceneLoaded(engine::Scene& /*scene*/) override { ++sceneLoads_; }
 
   void AdvanceTimers(float /*scaled*/, float unscaled) override {
     time_ += unscaled;
@@ -77,8 +81,10 @@ class Listener : public engine::System {
     if (!rider || !game) return;
     auto* board = rider->GetComponent<Kestrel::Core::Sound::BoardSound>();
     if (!mix_.measured) Measure(scene, *board);
+    const auto* music = scene.Find("Music")->GetComponent<engine::AudioSource>();
     frames_.push_back({time_, game->GetComponent<GameManager>()->state(),
-                       board->_highSource->volume(), board->_lowSource->volume()});
+                       board->_highSource->volume(), board->_lowSource->volume(), music->time(),
+                       music->clip()->length()});
   }
 
  private:
@@ -125,6 +131,7 @@ class Listener : public engine::System {
   engine::Engine& engine_;
   Mix& mix_;
   std::vector<BoardFrame>& frames_;
+  int& sceneLoads_;
   double time_ = 0.0;
 };
 
@@ -138,7 +145,7 @@ class SoundMixTest : public testing::Test {
     content = scenario_test::CopyContentWithTestCourses(dir);
     program = fallline::GameProgram();
     program.modules.push_back([this](engine::Engine& engine, engine::TypeRegistry&) {
-      engine.AddSystem<Listener>(engine, mix, frames);
+      engine.AddSystem<Listener>(engine, mix, frames, sceneLoads);
     });
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
@@ -147,9 +154,9 @@ class SoundMixTest : public testing::Test {
   void Ride(const std::string& seconds, const std::string& events = "") {
     std::ostringstream out, err;
     std::vector<std::string> args = {
-        "--headless",  "--content", content.string(), "--scene", "Test Level",
-        "--store",     "currentlevel=0",              "--autopilot",
-        "--seconds",   seconds,                       "--save",  (dir / "progress.db").string()};
+        "--headless", "--content", content.string(), "--scene",
+        "Test Level", "--store",   "currentlevel=0", "--autopilot",
+        "--seconds",  seconds,     "--save",         (dir / "progress.db").string()};
     if (!events.empty()) {
       const std::filesystem::path script = dir / "script.json";
       std::ofstream(script) << R"({"events": [)" << events << "]}";
@@ -163,6 +170,7 @@ class SoundMixTest : public testing::Test {
   engine::Program program;
   Mix mix;
   std::vector<BoardFrame> frames;
+  int sceneLoads = 0;
 };
 
 TEST_F(SoundMixTest, ACrashIsTheLoudestEventAndTheChimesStandAboveTheRide) {
@@ -208,6 +216,19 @@ TEST_F(SoundMixTest, TheBoardSoundFadesOutAtTheFinishUntilARetry) {
   // minimum), waiting for the first touch.
   EXPECT_EQ(frames.back().state, GameManager::State::Start);
   EXPECT_GT(frames.back().high, 0.04f);
+}
+
+TEST_F(SoundMixTest, TheMusicGoesOnWhenTheNextLevelLoads) {
+  Ride("40", R"({"t": 36.0, "type": "click", "target": "UI/Finish Screen/Buttons/Next"})");
+  ASSERT_FALSE(frames.empty());
+  ASSERT_EQ(sceneLoads, 2) << "the next level did not load";
+  // Frame after frame, across the scene load too, the loop advances by the frame's time.
+  for (size_t i = 1; i < frames.size(); ++i) {
+    const double step = frames[i].time - frames[i - 1].time;
+    const double length = frames[i].musicLength;
+    const double advanced = std::fmod(frames[i].music - frames[i - 1].music + length, length);
+    ASSERT_NEAR(advanced, step, 1e-3) << "at " << frames[i].time << " s";
+  }
 }
 
 }  // namespace

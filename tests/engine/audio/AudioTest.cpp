@@ -229,3 +229,73 @@ TEST_F(AudioTest, TheMusicBusScalesOnlyTheMusicAsItPlays) {
   EXPECT_LT(PowerAt(silent, 441.0), PowerAt(full, 441.0) * 1e-4);
   EXPECT_GT(PowerAt(silent, 1323.0), PowerAt(full, 1323.0) * 0.9);
 }
+
+// Scenes of one music source each, built the way content builds them: detached, then attached
+// by the scene load.
+class MusicScenes : public engine::SceneSource {
+ public:
+  std::vector<std::string> SceneNames() const override {
+    return {"Menu", "Race", "Other", "Quiet"};
+  }
+  std::vector<engine::SceneObject*> BuildScene(std::string_view name,
+                                               engine::Scene& scene) override {
+    source = nullptr;
+    if (name == "Quiet") return {};
+    engine::SceneObject& object = scene.CreateObject("Music");
+    source = &object.AddComponent<engine::AudioSource>();
+    source->SetClip(name == "Other" ? other : music);
+    source->SetLoop(true);
+    source->playOnStart = true;
+    source->carryOver = carryOver;
+    source->bus = engine::AudioBus::Music;
+    source->SetVolume(name == "Race" ? 0.5f : 0.8f);
+    return {&object};
+  }
+
+  engine::AudioClip* music = nullptr;
+  engine::AudioClip* other = nullptr;
+  bool carryOver = true;
+  engine::AudioSource* source = nullptr;
+};
+
+TEST_F(AudioTest, CarriedMusicGoesOnAcrossSceneLoadsThatPlayTheSameClip) {
+  engine::AudioSystem& audio = AddAudio(engine::AudioOutput::None);
+  MusicScenes scenes;
+  scenes.music = &longer;
+  scenes.other = &chime;
+  engine.SetSceneSource(&scenes);
+  auto playFor = [&](int frames) {
+    for (int i = 0; i < frames; ++i) engine.Tick(0.1f);
+  };
+
+  engine.LoadSceneNow("Menu");
+  playFor(4);
+  ASSERT_TRUE(scenes.source->isPlaying());
+  EXPECT_NEAR(scenes.source->time(), 0.4f, 1e-4f);
+
+  // The same clip in the next scene, and in the same scene loaded again: it goes on, at the
+  // new source's volume, on one voice.
+  engine.LoadSceneNow("Race");
+  EXPECT_NEAR(scenes.source->time(), 0.4f, 1e-4f);
+  EXPECT_FLOAT_EQ(scenes.source->effectiveGain(), 0.5f);
+  playFor(3);
+  engine.LoadSceneNow("Race");
+  EXPECT_NEAR(scenes.source->time(), 0.7f, 1e-4f);
+  EXPECT_EQ(audio.playingCount(), 1);
+
+  // Another clip starts from its beginning and the old one stops; a scene without music is
+  // quiet.
+  engine.LoadSceneNow("Other");
+  EXPECT_FLOAT_EQ(scenes.source->time(), 0.0f);
+  EXPECT_EQ(audio.playingCount(), 1);
+  engine.LoadSceneNow("Quiet");
+  EXPECT_EQ(audio.playingCount(), 0);
+
+  // Without carryOver the music starts again with every scene.
+  scenes.carryOver = false;
+  engine.LoadSceneNow("Menu");
+  playFor(2);
+  engine.LoadSceneNow("Menu");
+  EXPECT_FLOAT_EQ(scenes.source->time(), 0.0f);
+  EXPECT_EQ(audio.playingCount(), 1);
+}
