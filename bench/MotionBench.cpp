@@ -1,7 +1,8 @@
 // motion_bench: how evenly the ride moves on the screen at a display rate. It plays a level
 // headless with the autopilot at --fps and, every frame the rider races on the snow, takes
 // the rider's and the camera's per-frame step both where they are simulated (what a picture
-// drawn from the physics' fixed steps shows) and where they are drawn, as a share of
+// drawn from the physics' fixed steps shows) and where they are drawn (the camera's while it
+// follows the rider down the slope: how the world goes by), as a share of
 // speed × frame time (1 is perfectly even). It also times the physics' per-frame placing of the drawn poses (PhysicsSystem::AfterPhysicsSteps).
 
 #include <fmt/format.h>
@@ -24,6 +25,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "game/GameProgram.h"
+#include "game/core/managers/CameraManager.h"
 
 namespace {
 
@@ -81,8 +83,11 @@ class MotionMeter : public engine::System {
     const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y);
     Sample now{rider->transform().position(), rider->transform().drawnPosition(),
                camera->transform().position(), camera->transform().drawnPosition()};
-    // Racing on the snow at speed, the camera following.
+    // Racing on the snow at speed; the camera following down the slope (not flying, nor held
+    // at the finish's height).
     const bool riding = speed > 5.0f && std::abs(velocity.z) < 0.5f;
+    const auto* rig = engine_.scene().FindComponent<Kestrel::Core::Managers::CameraManager>();
+    now.following = rig && rig->_target.get() == rider && rig->_useTargetY && !rig->_useFixedY;
     if (had_ && riding && last_.riding) {
       const double expected = static_cast<double>(speed) * frame;
       auto share = [&](const glm::vec3& a, const glm::vec3& b) {
@@ -90,8 +95,10 @@ class MotionMeter : public engine::System {
       };
       current->riderPose.Add(share(now.riderPose, last_.riderPose));
       current->riderDrawn.Add(share(now.riderDrawn, last_.riderDrawn));
-      current->cameraPose.Add(share(now.cameraPose, last_.cameraPose));
-      current->cameraDrawn.Add(share(now.cameraDrawn, last_.cameraDrawn));
+      if (now.following && last_.following) {
+        current->cameraPose.Add(share(now.cameraPose, last_.cameraPose));
+        current->cameraDrawn.Add(share(now.cameraDrawn, last_.cameraDrawn));
+      }
     }
     last_ = now;
     last_.riding = riding;
@@ -102,6 +109,7 @@ class MotionMeter : public engine::System {
   struct Sample {
     glm::vec3 riderPose, riderDrawn, cameraPose, cameraDrawn;
     bool riding = false;
+    bool following = false;
   };
   engine::Engine& engine_;
   Sample last_{};
