@@ -2,8 +2,9 @@
 // headless with the autopilot at --fps and, every frame the rider races on the snow, takes
 // the rider's and the camera's per-frame step both where they are simulated (what a picture
 // drawn from the physics' fixed steps shows) and where they are drawn (the camera's while it
-// follows the rider down the slope: how the world goes by), as a share of
-// speed × frame time (1 is perfectly even). It also times the physics' per-frame placing of the drawn poses (PhysicsSystem::AfterPhysicsSteps).
+// follows the rider down the slope: how the world goes by), as a share of speed × frame
+// time (1 is perfectly even). It also times the physics' per-frame placing of the drawn
+// poses (PhysicsSystem::AfterPhysicsSteps).
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
@@ -131,9 +132,8 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   engine::Program program = fallline::GameProgram();
-  program.modules.push_back([](engine::Engine& engine, engine::TypeRegistry&) {
-    engine.AddSystem<MotionMeter>(engine);
-  });
+  program.modules.push_back(
+      [](engine::Engine& engine, engine::TypeRegistry&) { engine.AddSystem<MotionMeter>(engine); });
   std::printf("per-frame step / (speed x frame time), min / p5 / median / p95 / max\n");
   std::stringstream list(fpsList);
   std::string item;
@@ -143,11 +143,11 @@ int main(int argc, char** argv) {
     const fs::path save = fs::temp_directory_path() / fmt::format("fallline-motion-{}.db", item);
     fs::remove(save);
     std::ostringstream out, err;
-    const int code = engine::RunProgram(
-        {"--headless", "--fps", item, "--content", content, "--save", save.string(), "--scene",
-         "Test Level", "--autopilot", "--seconds", seconds, "--store",
-         fmt::format("currentlevel={}", level - 1)},
-        program, out, err);
+    const int code =
+        engine::RunProgram({"--headless", "--fps", item, "--content", content, "--save",
+                            save.string(), "--scene", "Test Level", "--autopilot", "--seconds",
+                            seconds, "--store", fmt::format("currentlevel={}", level - 1)},
+                           program, out, err);
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
       fs::remove(fs::path(save.string() + suffix));
     if (code != 0) {

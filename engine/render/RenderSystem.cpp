@@ -787,7 +787,8 @@ void RenderSystem::AddSprites() {
       if (points.size() < 2 || line->width <= 0.0f) continue;
       const Material* material = line->material;
       const glm::vec4 color = line->color * (material ? material->color : glm::vec4(1.0f));
-      const glm::mat4 model = line->worldSpace ? glm::mat4(1.0f) : line->transform().drawnLocalToWorld();
+      const glm::mat4 model =
+          line->worldSpace ? glm::mat4(1.0f) : line->transform().drawnLocalToWorld();
       auto at = [&](size_t i) { return glm::vec3(model * glm::vec4(points[i], 1.0f)); };
 
       float length = 0.0f;

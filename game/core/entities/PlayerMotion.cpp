@@ -84,7 +84,8 @@ void Player::OnPhysicsStep() {
   if (ragdollDrawnWithRider_) {
     // The physics draws the ragdoll's bodies from this step on.
     ragdollDrawnWithRider_ = false;
-    if (engine::SceneObject* ragdoll = _boardmanRagdoll.get()) ragdoll->transform().ClearDrawnPose();
+    if (engine::SceneObject* ragdoll = _boardmanRagdoll.get())
+      ragdoll->transform().ClearDrawnPose();
   }
   TakePendingTurn();
   if (isFinished_) {

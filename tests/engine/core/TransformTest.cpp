@@ -70,7 +70,9 @@ TEST(TransformTest, ADrawnPoseIsDrawnWithItsChildrenUntilThePoseOrParentChanges)
 
   // A new pose (a teleport) or a new parent drops it.
   const std::function<void()> drops[] = {
-      [&] { body.transform().SetLocalPosition({0, 0, 1}); },
+      [&] {
+        body.transform().SetLocalPosition({0, 0, 1});
+      },
       [&] { body.transform().SetRotation(glm::quat(1, 0, 0, 0)); },
       [&] { body.SetParent(nullptr, true); },
   };

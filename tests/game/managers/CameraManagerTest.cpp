@@ -155,7 +155,8 @@ TEST_F(CameraManagerTest, FollowingAMovingBodyKeepsItsDrawnPlaceInThePicture) {
     const glm::vec3 seen = rider->transform().drawnPosition() - drawnCamera.drawnPosition();
     ExpectNear(seen, glm::vec3(0, -10, 1 - 20));
     // The world goes by evenly: the drawn camera moves by the frame's share every frame.
-    if (frame > 3) ExpectNear(drawnCamera.drawnPosition() - lastCamera, glm::vec3(3, -20, 0) / 60.0f);
+    if (frame > 3)
+      ExpectNear(drawnCamera.drawnPosition() - lastCamera, glm::vec3(3, -20, 0) / 60.0f);
     lastCamera = drawnCamera.drawnPosition();
   }
 }
