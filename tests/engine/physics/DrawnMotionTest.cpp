@@ -64,8 +64,8 @@ TEST_P(DrawnMotionAtFrameRate, DrawnMotionAdvancesEvenlyEveryFrameWhileThePoseMo
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, DrawnMotionAtFrameRate,
-                         testing::Values(FrameRate{30, 0}, FrameRate{60, 10}, FrameRate{144, 94},
-                                         FrameRate{1000, 950}));
+                         testing::Values(FrameRate{3, 0}, FrameRate{30, 0}, FrameRate{60, 10},
+                                         FrameRate{144, 94}, FrameRate{1000, 950}));
 
 // A reset, a retry or a teleport: through the body, or by moving its object.
 class DrawnJumpTest : public DrawnMotionTest, public testing::WithParamInterface<bool> {};
