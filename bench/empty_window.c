@@ -1,12 +1,55 @@
 /* The reference for launch time and peak memory in a window: an SDL window of the game's
  * size with a GL 3.3 core context (24-bit depth, as the game asks for) that clears and
- * swaps 30 frames. Built and run by measure.sh. */
+ * swaps 30 frames. Built and run by measure.sh and launch.sh.
+ *
+ *   empty_window [triangle]
+ *
+ * With `triangle` it also draws one triangle a frame with a program of its own: what the
+ * driver itself takes once anything is drawn (its shader compiler and code generator, the
+ * state of a draw), which an empty window never pays. */
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <string.h>
+
+typedef unsigned (*CreateShaderFn)(unsigned);
+typedef void (*ShaderSourceFn)(unsigned, int, const char* const*, const int*);
+typedef void (*UintFn)(unsigned);
+typedef unsigned (*CreateProgramFn)(void);
+typedef void (*AttachShaderFn)(unsigned, unsigned);
+typedef void (*GenFn)(int, unsigned*);
+typedef void (*DrawArraysFn)(unsigned, int, int);
+
+static const char* kVertex =
+    "#version 330 core\n"
+    "const vec2 corners[3] = vec2[3](vec2(-0.5, -0.5), vec2(0.5, -0.5), vec2(0.0, 0.5));\n"
+    "void main() { gl_Position = vec4(corners[gl_VertexID], 0.0, 1.0); }\n";
+static const char* kFragment =
+    "#version 330 core\n"
+    "out vec4 color;\n"
+    "void main() { color = vec4(1.0, 0.5, 0.2, 1.0); }\n";
+
+static unsigned MakeProgram(void) {
+  CreateShaderFn createShader = (CreateShaderFn)SDL_GL_GetProcAddress("glCreateShader");
+  ShaderSourceFn shaderSource = (ShaderSourceFn)SDL_GL_GetProcAddress("glShaderSource");
+  UintFn compileShader = (UintFn)SDL_GL_GetProcAddress("glCompileShader");
+  CreateProgramFn createProgram = (CreateProgramFn)SDL_GL_GetProcAddress("glCreateProgram");
+  AttachShaderFn attachShader = (AttachShaderFn)SDL_GL_GetProcAddress("glAttachShader");
+  UintFn linkProgram = (UintFn)SDL_GL_GetProcAddress("glLinkProgram");
+  const unsigned vertex = createShader(GL_VERTEX_SHADER);
+  const unsigned fragment = createShader(GL_FRAGMENT_SHADER);
+  shaderSource(vertex, 1, &kVertex, NULL);
+  shaderSource(fragment, 1, &kFragment, NULL);
+  compileShader(vertex);
+  compileShader(fragment);
+  const unsigned program = createProgram();
+  attachShader(program, vertex);
+  attachShader(program, fragment);
+  linkProgram(program);
+  return program;
+}
 
 int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
+  const int triangle = argc > 1 && strcmp(argv[1], "triangle") == 0;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -21,12 +64,23 @@ int main(int argc, char** argv) {
   void (*clearColor)(float, float, float, float) =
       (void (*)(float, float, float, float))SDL_GL_GetProcAddress("glClearColor");
   void (*clear)(unsigned) = (void (*)(unsigned))SDL_GL_GetProcAddress("glClear");
+  UintFn useProgram = (UintFn)SDL_GL_GetProcAddress("glUseProgram");
+  UintFn bindVertexArray = (UintFn)SDL_GL_GetProcAddress("glBindVertexArray");
+  DrawArraysFn drawArrays = (DrawArraysFn)SDL_GL_GetProcAddress("glDrawArrays");
+  if (triangle) {
+    GenFn genVertexArrays = (GenFn)SDL_GL_GetProcAddress("glGenVertexArrays");
+    unsigned vao = 0;
+    genVertexArrays(1, &vao);
+    bindVertexArray(vao);
+    useProgram(MakeProgram());
+  }
   for (int frame = 0; frame < 30; ++frame) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
     }
     clearColor(0.5f, 0.6f, 0.8f, 1.0f);
     clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (triangle) drawArrays(GL_TRIANGLES, 0, 3);
     SDL_GL_SwapWindow(window);
   }
   SDL_GL_DeleteContext(context);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Launch and peak memory of the release program in a window under Xvfb, against an empty
-# SDL GL window (bench/empty_window.c) on the same cores:
+# SDL GL window (bench/empty_window.c) on the same cores, and the same window drawing one
+# triangle a frame (what the driver takes once it draws anything):
 #   launch: exec to the first buffer swap (the empty window, and the game at its menu);
 #   peak resident memory (/usr/bin/time -v): the empty window, the menu, levels 1 and 10.
 # Build first: cmake --preset release && cmake --build --preset release
@@ -94,6 +95,7 @@ PY
 # Alternating, so a change of load hits every program alike.
 for i in $(seq "$runs"); do
   run "empty$i" "$out/empty_window"
+  run "triangle$i" "$out/empty_window" triangle
   for g in "${!games[@]}"; do
     run "menu$g-$i" "${games[$g]}" --frames 30 --save "$out/menu$g-$i.db"
   done
@@ -107,6 +109,7 @@ for level in 1 10; do
   done
 done
 summary "empty window" $(for i in $(seq "$runs"); do echo "empty$i"; done)
+summary "empty window, a triangle a frame" $(for i in $(seq "$runs"); do echo "triangle$i"; done)
 for g in "${!games[@]}"; do
   echo "${games[$g]}:"
   summary "  menu" $(for i in $(seq "$runs"); do echo "menu$g-$i"; done)

@@ -2,8 +2,31 @@
 
 namespace engine {
 
+AudioClip::AudioClip(WavData data) : data_(std::move(data)), frames_(data_.frames()) {}
+
 std::unique_ptr<AudioClip> AudioClip::Load(const std::filesystem::path& file) {
-  return std::make_unique<AudioClip>(ReadWavFile(file));
+  auto clip = std::make_unique<AudioClip>(ReadWavFile(file));
+  clip->file_ = file;
+  return clip;
+}
+
+const std::vector<int16_t>& AudioClip::samples() const {
+  if (data_.samples.empty() && frames_ > 0 && !file_.empty()) {
+    try {
+      WavData again = ReadWavFile(file_);
+      if (again.sampleRate == data_.sampleRate && again.channels == data_.channels &&
+          again.frames() == frames_)
+        data_.samples = std::move(again.samples);
+    } catch (const std::exception&) {
+      // The file is gone or changed: the clip plays as silence from now on.
+    }
+  }
+  return data_.samples;
+}
+
+void AudioClip::ReleaseSamples() const {
+  if (file_.empty()) return;
+  std::vector<int16_t>().swap(data_.samples);
 }
 
 }  // namespace engine

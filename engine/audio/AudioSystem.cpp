@@ -45,8 +45,12 @@ struct AudioSystem::Device {
     ALuint buffer = 0;
     alGenBuffers(1, &buffer);
     const ALenum format = clip.channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-    alBufferData(buffer, format, clip.samples().data(),
-                 static_cast<ALsizei>(clip.samples().size() * sizeof(int16_t)), clip.sampleRate());
+    const std::vector<int16_t>& samples = clip.samples();
+    alGetError();
+    alBufferData(buffer, format, samples.data(),
+                 static_cast<ALsizei>(samples.size() * sizeof(int16_t)), clip.sampleRate());
+    // The device has its own copy now.
+    if (alGetError() == AL_NO_ERROR) clip.ReleaseSamples();
     buffers.emplace(&clip, buffer);
     return buffer;
   }

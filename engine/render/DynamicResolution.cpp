@@ -44,6 +44,19 @@ void DynamicResolution::Configure(const RenderScaleSettings& settings) {
   fullAverage_ = 0.0f;
   hold_ = 0;
   nextHold_ = kFirstHold;
+  if (presumedSlower_) HoldAfterSlowerTry();
+}
+
+void DynamicResolution::PresumeLowerSlower() {
+  if (presumedSlower_) return;
+  presumedSlower_ = true;
+  HoldAfterSlowerTry();
+}
+
+void DynamicResolution::HoldAfterSlowerTry() {
+  nextHold_ = std::max(nextHold_, kSlowerHold);
+  hold_ = std::max(hold_, nextHold_);
+  nextHold_ = std::min(nextHold_ * 2, kLongestHold);
 }
 
 void DynamicResolution::SetScale(float scale) {
@@ -81,10 +94,14 @@ float DynamicResolution::Update(float frameSeconds) {
     // No faster than full scale: back up, and wait before trying again. Slower still means
     // the stretch costs more than all the pixels it saves (a software rasteriser's
     // filtered copy of the window): that will not change soon.
-    if (average_ > fullAverage_) nextHold_ = std::max(nextHold_, kSlowerHold);
     SetScale(1.0f);
-    hold_ = nextHold_;
-    nextHold_ = std::min(nextHold_ * 2, kLongestHold);
+    if (average_ > fullAverage_) {
+      foundLowerSlower_ = true;
+      HoldAfterSlowerTry();
+    } else {
+      hold_ = nextHold_;
+      nextHold_ = std::min(nextHold_ * 2, kLongestHold);
+    }
     return scale_;
   }
   const float budget = std::max(settings_.frameBudget, 1e-4f);

@@ -33,8 +33,16 @@ class DynamicResolution {
   float Update(float frameSeconds);
   float scale() const { return scale_; }
 
+  // An earlier run on this driver and window size found a lower scale slower than full
+  // scale: full scale is held from the start as after such a try in this run, so that a
+  // start pays neither for the try's buffers nor for its slow frames. Kept by Configure.
+  void PresumeLowerSlower();
+  // Whether a lower scale tried in this run made frames slower than full scale.
+  bool foundLowerSlower() const { return foundLowerSlower_; }
+
  private:
   void SetScale(float scale);
+  void HoldAfterSlowerTry();
 
   RenderScaleSettings settings_;
   float scale_ = 1.0f;
@@ -44,6 +52,8 @@ class DynamicResolution {
   float fullAverage_ = 0.0f;  // the settled average at full scale; 0 before one is known
   int hold_ = 0;              // frames left to stay at full scale
   int nextHold_ = 0;          // the wait after the next failed try
+  bool presumedSlower_ = false;
+  bool foundLowerSlower_ = false;
 };
 
 }  // namespace engine

@@ -26,6 +26,34 @@ bool LoadImageFile(const std::filesystem::path& file, Image& out, std::string* e
 
 namespace {
 
+// Decodes an image file for drawing. A picture that is white all over with an alpha of its
+// own (an icon sheet) is kept as a coverage mask, a quarter of the bytes, which draws the
+// same (white with that alpha). Its grey-and-alpha decode tells: grey is 255 only where
+// red, green and blue all are.
+bool DecodeForDrawing(const std::filesystem::path& file, Image& out) {
+  int width = 0, height = 0, channels = 0;
+  const std::string name = file.string();
+  if (stbi_info(name.c_str(), &width, &height, &channels) && (channels == 2 || channels == 4)) {
+    if (stbi_uc* pixels = stbi_load(name.c_str(), &width, &height, &channels, 2)) {
+      const size_t count = static_cast<size_t>(width) * height;
+      bool white = true;
+      for (size_t i = 0; i < count && white; ++i) white = pixels[2 * i] == 255;
+      if (white) {
+        out.width = width;
+        out.height = height;
+        out.channels = 1;
+        out.pixels.resize(count);
+        for (size_t i = 0; i < count; ++i) out.pixels[i] = pixels[2 * i + 1];
+        ++out.version;
+      }
+      stbi_image_free(pixels);
+      if (white) return true;
+    }
+  }
+  out.channels = 4;
+  return LoadImageFile(file, out);
+}
+
 // The pixels of an image file, decoded when first needed, or taken from a decode started
 // ahead on another thread.
 struct LazyImageFile {
@@ -36,10 +64,11 @@ struct LazyImageFile {
     Image decoded;
     if (ahead && ahead->valid()) {
       decoded = ahead->get();
-    } else if (!LoadImageFile(file, decoded)) {
+    } else if (!DecodeForDrawing(file, decoded)) {
       return;
     }
     if (decoded.width != image.width || decoded.height != image.height) return;
+    image.channels = decoded.channels;
     image.pixels = std::move(decoded.pixels);
     ++image.version;
   }
@@ -72,7 +101,7 @@ void DecodeAhead(Image& image) {
   lazy->ahead = std::make_shared<std::future<Image>>(
       std::async(std::launch::async, [file = lazy->file] {
         Image decoded;
-        LoadImageFile(file, decoded);
+        DecodeForDrawing(file, decoded);
         return decoded;
       }));
 #endif

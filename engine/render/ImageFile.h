@@ -13,7 +13,9 @@ bool LoadImageFile(const std::filesystem::path& file, Image& out, std::string* e
 
 // Reads only the size of an image file and leaves its pixels for their first use
 // (EnsurePixels, through Image::remake, which decodes the file again whenever the renderer
-// needs the whole image after letting its CPU copy go). The file's header is checked now;
+// needs the whole image after letting its CPU copy go). A picture that is white all over
+// with an alpha of its own decodes as a coverage mask (`Image::channels` 1), which draws
+// the same in a quarter of the bytes. The file's header is checked now;
 // should its pixels not decode later, the image stays without pixels and draws as plain
 // white.
 bool LoadImageFileLazily(const std::filesystem::path& file, Image& out,

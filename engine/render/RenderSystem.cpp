@@ -405,11 +405,22 @@ void RenderSystem::Render() {
   for (const DynamicMesh* mesh : released_) gl_->Forget(mesh);
   released_.clear();
 
+  // What an earlier run found of a lower scale in a window of this size: where it was
+  // slower, this run does not try it at its start (nor make the buffers for it).
+  const glm::ivec2 window = context_->picture().size;
+  if (window != trialWindow_) {
+    trialWindow_ = window;
+    if (gl_->LowerScaleWasSlower(window)) resolution_.PresumeLowerSlower();
+  }
   // The scale follows the time from one frame's start to the next: what the player sees.
   const auto start = std::chrono::steady_clock::now();
   if (framesRendered_ > 0)
     resolution_.Update(std::chrono::duration<float>(start - lastFrameStart_).count());
   lastFrameStart_ = start;
+  if (resolution_.foundLowerSlower() && !slowerNoted_) {
+    gl_->NoteLowerScaleSlower(window);
+    slowerNoted_ = true;
+  }
 
   stats_ = {};
   BuildFrame();

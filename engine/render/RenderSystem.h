@@ -187,6 +187,8 @@ class RenderSystem : public System {
   std::vector<glm::vec3> scratchNormals_;
 
   DynamicResolution resolution_;
+  glm::ivec2 trialWindow_{0, 0};  // the window size the trial's note was looked up for
+  bool slowerNoted_ = false;      // this run's slower try is kept for the next runs
   std::chrono::steady_clock::time_point lastFrameStart_{};
 
   Bounds primitiveBounds_[kPrimitiveTypeCount];

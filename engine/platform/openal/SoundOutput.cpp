@@ -5,6 +5,7 @@
 // OpenAL has none.
 #if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#include <AL/efx.h>
 #define FALLLINE_AUDIO_LOOPBACK 1
 #endif
 
@@ -26,6 +27,14 @@ struct SoundOutput::Handles {
 
 namespace {
 
+// The mix uses no effect sends. OpenAL Soft makes room for 256 voices at once, each with
+// room for every send: none saves about 0.7 MB.
+#if defined(FALLLINE_AUDIO_LOOPBACK)
+#define FALLLINE_NO_SENDS ALC_MAX_AUXILIARY_SENDS, 0,
+#else
+#define FALLLINE_NO_SENDS
+#endif
+
 std::unique_ptr<SoundOutput> Fail(std::string* error, const char* why) {
   if (error) *error = why;
   return nullptr;
@@ -38,7 +47,8 @@ std::unique_ptr<SoundOutput> SoundOutput::OpenDevice(const std::string& deviceNa
   auto handles = std::make_unique<Handles>();
   handles->device = alcOpenDevice(deviceName.empty() ? nullptr : deviceName.c_str());
   if (!handles->device) return Fail(error, "no sound device");
-  handles->context = alcCreateContext(handles->device, nullptr);
+  const ALCint attributes[] = {FALLLINE_NO_SENDS 0};
+  handles->context = alcCreateContext(handles->device, attributes);
   if (!handles->context) return Fail(error, "the sound device has no context");
   return std::unique_ptr<SoundOutput>(new SoundOutput(std::move(handles), false));
 }
@@ -69,7 +79,7 @@ std::unique_ptr<SoundOutput> SoundOutput::OpenLoopback(int rate, std::string* er
                                ALC_FALSE,
                                ALC_OUTPUT_LIMITER_SOFT,
                                ALC_FALSE,
-                               0};
+                               FALLLINE_NO_SENDS 0};
   handles->context = alcCreateContext(handles->device, attributes);
   if (!handles->context) return Fail(error, "the sound device has no context");
   return std::unique_ptr<SoundOutput>(new SoundOutput(std::move(handles), true));

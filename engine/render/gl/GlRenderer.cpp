@@ -164,6 +164,25 @@ bool GlRenderer::BuildStretch(std::string& error) {
   return true;
 }
 
+namespace {
+
+// The note of a slower lower scale, among the kept programs: a name no program has.
+std::string SlowerScaleNote(glm::ivec2 size) {
+  return "lower scale slower at " + std::to_string(size.x) + "x" + std::to_string(size.y);
+}
+
+}  // namespace
+
+bool GlRenderer::LowerScaleWasSlower(glm::ivec2 size) const {
+  return binaries_.Find(SlowerScaleNote(size)) != nullptr;
+}
+
+void GlRenderer::NoteLowerScaleSlower(glm::ivec2 size) {
+  if (LowerScaleWasSlower(size)) return;
+  binaries_.Put(SlowerScaleNote(size), {});
+  binaries_.Save();
+}
+
 bool GlRenderer::Init(GraphicsApi api, const std::filesystem::path& programFile,
                       std::string& error) {
   Release();
@@ -406,8 +425,7 @@ bool GlRenderer::UploadPatches(const Image& image, bool repeat) {
 
 GLuint GlRenderer::TextureFor(const Image* image, bool repeat) {
   if (!image) return white_;
-  const bool mask = image->channels == 1;
-  if (!mask && image->channels != 4) return white_;
+  if (image->channels != 1 && image->channels != 4) return white_;
   if (image->width <= 0 || image->height <= 0) return white_;
 
   auto found = textures_.find(image);
@@ -432,6 +450,8 @@ GLuint GlRenderer::TextureFor(const Image* image, bool repeat) {
   }
 
   EnsurePixels(*image);
+  // An image file may turn out a coverage mask once decoded.
+  const bool mask = image->channels == 1;
   const size_t bytes = static_cast<size_t>(image->width) * image->height *
                        static_cast<size_t>(image->channels);
   if (image->pixels.size() != bytes) return white_;

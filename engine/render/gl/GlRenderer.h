@@ -71,6 +71,10 @@ class GlRenderer {
   // the top.
   bool ReadPixels(Image& out);
   bool hasFrame() const { return hasFrame_; }
+  // Whether a run on this driver, with these shaders, found a lower render scale slower
+  // than full scale in a window of `size` (kept with the programs), and noting that it did.
+  bool LowerScaleWasSlower(glm::ivec2 size) const;
+  void NoteLowerScaleSlower(glm::ivec2 size);
   void Finish() { glFinish(); }
 
  private:

@@ -5,7 +5,9 @@
 // part of a start's work and leaves the driver's compiler state in memory for the whole
 // run. The file holds one key, a fingerprint of the driver and of the shader sources: any
 // other driver, version or source finds nothing in it and compiles afresh. A file that
-// cannot be read or written only means the programs are compiled.
+// cannot be read or written only means the programs are compiled. The renderer keeps
+// what it learnt of the driver beside them, as entries with no bytes under names no
+// program has (a lower render scale that was slower, by window size).
 
 #include <cstdint>
 #include <filesystem>

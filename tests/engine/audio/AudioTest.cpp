@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <random>
 #include <numbers>
 #include <vector>
 
@@ -94,6 +96,29 @@ TEST_F(AudioTest, AOneShotMixesOverAPlayingLoop) {
   audio.RenderLoopback(after);
   std::vector<int16_t> tail(after.begin() + 2 * 2205, after.end());  // past any fade-out
   EXPECT_LT(Energy(tail), 1e-6);
+}
+
+// Once the device has a clip read from a file, the clip lets its samples go and reads them
+// again when asked; a clip made from samples keeps them.
+TEST_F(AudioTest, AClipFromAFileLetsItsSamplesGoOnceTheDeviceHasThem) {
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("fallline-tone-" + std::to_string(std::random_device{}()) + ".wav");
+  engine::WriteWavFile(file, {kRate, 1, loop.samples()});
+  const std::unique_ptr<engine::AudioClip> fromFile = engine::AudioClip::Load(file);
+  engine::AudioSystem& audio = AddAudio(engine::AudioOutput::Loopback);
+  engine::AudioSource& source = MakeSource();
+  source.SetClip(fromFile.get());
+  source.SetLoop(true);
+  source.Play();
+  MakeSource().PlayOneShot(chime, 1.0f);
+  std::vector<int16_t> heard(2 * 4410);
+  ASSERT_TRUE(audio.RenderLoopback(heard));
+  EXPECT_GT(PowerAt(heard, 441.0), 1e-3);
+  EXPECT_FALSE(fromFile->samplesInMemory());
+  EXPECT_TRUE(chime.samplesInMemory());
+  EXPECT_EQ(fromFile->frames(), loop.frames());
+  EXPECT_EQ(fromFile->samples(), loop.samples()) << "read again";
+  std::filesystem::remove(file);
 }
 
 TEST_F(AudioTest, WithoutADeviceSoundsKeepTheirBookkeeping) {

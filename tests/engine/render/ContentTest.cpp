@@ -114,6 +114,30 @@ TEST_F(RenderContentTest, APngDecodedAheadIsTheSameAsOneDecodedWhenFirstUsed) {
   EXPECT_EQ(tile.pixels.size(), 24u);
 }
 
+// A picture white all over with an alpha of its own (an icon sheet) decodes as its alpha
+// alone, ahead or when first used; a pixel a shade off white keeps the picture whole.
+TEST_F(RenderContentTest, AWhitePictureWithAlphaDecodesAsACoverageMask) {
+  engine::Image icons;
+  icons.width = icons.height = 2;
+  icons.pixels = {255, 255, 255, 0, 255, 255, 255, 90, 255, 255, 255, 255, 255, 255, 255, 7};
+  engine::Image tinted = icons;
+  tinted.pixels[6] = 254;
+  ASSERT_TRUE(engine::SavePng(root / "icons.png", icons));
+  ASSERT_TRUE(engine::SavePng(root / "tinted.png", tinted));
+  engine::Image ahead, later, whole;
+  ASSERT_TRUE(engine::LoadImageFileLazily(root / "icons.png", ahead));
+  ASSERT_TRUE(engine::LoadImageFileLazily(root / "icons.png", later));
+  ASSERT_TRUE(engine::LoadImageFileLazily(root / "tinted.png", whole));
+  engine::DecodeAhead(ahead);
+  for (engine::Image* image : {&ahead, &later, &whole}) engine::EnsurePixels(*image);
+  for (const engine::Image* mask : {&ahead, &later}) {
+    EXPECT_EQ(mask->channels, 1);
+    EXPECT_EQ(mask->pixels, (std::vector<uint8_t>{0, 90, 255, 7}));
+  }
+  EXPECT_EQ(whole.channels, 4);
+  EXPECT_EQ(whole.pixels, tinted.pixels);
+}
+
 TEST_F(RenderContentTest, AnUnreadablePngIsAContentErrorNamingTheFile) {
   Write("textures/broken.png", "not a picture");
   Write("scenes/Main.json", R"({"objects": []})");

@@ -56,8 +56,23 @@ TEST(DynamicResolutionTest, ALowerScaleThatIsSlowerThanFullScaleWaitsMuchLonger)
     auto frameTime = [&c](float scale) { return scale >= 1.0f ? 0.008f : c.lower; };
     Ride(resolution, 100, frameTime);
     ASSERT_FLOAT_EQ(resolution.scale(), 1.0f) << c.lower;
+    EXPECT_EQ(resolution.foundLowerSlower(), !c.triedAgainWithinAMinute) << c.lower;
     EXPECT_EQ(Ride(resolution, 3600, frameTime) < 1.0f, c.triedAgainWithinAMinute) << c.lower;
   }
+}
+
+// What an earlier run found holds from the first frame, as if this run had tried: no try
+// within minutes, even after the settings change; a try comes again only after that.
+TEST(DynamicResolutionTest, ALowerScaleKnownSlowerIsNotTriedAtTheStart) {
+  engine::DynamicResolution resolution({.minimum = 0.7f, .frameBudget = 0.005f});
+  resolution.PresumeLowerSlower();
+  auto frameTime = [](float scale) { return scale >= 1.0f ? 0.008f : 0.012f; };
+  EXPECT_FLOAT_EQ(Ride(resolution, 3600, frameTime), 1.0f);
+  resolution.Configure({.minimum = 0.7f, .frameBudget = 0.005f});
+  EXPECT_FLOAT_EQ(Ride(resolution, 3600, frameTime), 1.0f);
+  EXPECT_FALSE(resolution.foundLowerSlower()) << "nothing new to keep";
+  EXPECT_LT(Ride(resolution, 30000, frameTime), 1.0f) << "tried again after a long while";
+  EXPECT_TRUE(resolution.foundLowerSlower());
 }
 
 TEST(DynamicResolutionTest, TheFirstFrameAtALowerScaleDoesNotDecideItsFate) {

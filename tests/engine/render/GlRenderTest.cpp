@@ -9,6 +9,7 @@
 #include "engine/render/DynamicMesh.h"
 #include "engine/render/ImageFile.h"
 #include "engine/render/Light.h"
+#include "engine/render/gl/GlRenderer.h"
 #include "engine/render/gl/ProgramBinaries.h"
 
 using render_testing::Describe;
@@ -204,6 +205,33 @@ TEST_F(RenderTest, AnImageThatCanBeMadeAgainLetsItsPixelsGoOnceUploaded) {
   EXPECT_EQ(Describe(PixelAt(image, 35, 5)), "(0, 0, 255)");
   EXPECT_TRUE(tile.pixels.empty());
   render->RemoveScreenList(&list);
+}
+
+// A white picture with an alpha of its own, read from its file, is uploaded as its alpha
+// alone and draws as its whole pixels do.
+TEST_F(RenderTest, AWhitePictureFromItsFileDrawsAsItsWholePixelsDo) {
+  engine::Image whole;
+  whole.width = whole.height = 2;
+  whole.pixels.assign(16, 255);
+  for (int i = 0; i < 4; ++i) whole.pixels[i * 4 + 3] = static_cast<uint8_t>(60 * i);
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("fallline-icons-" + std::to_string(std::random_device{}()) + ".png");
+  ASSERT_TRUE(engine::SavePng(file, whole));
+  engine::Image fromFile;
+  ASSERT_TRUE(engine::LoadImageFileLazily(file, fromFile));
+  engine::DrawList list;
+  list.Add(Rect({0, 0}, {200, 100}, {0.8f, 0.1f, 0.1f, 1}));
+  list.Add(Rect({0, 0}, {100, 100}, {1, 1, 1, 1}, &whole));
+  list.Add(Rect({100, 0}, {200, 100}, {1, 1, 1, 1}, &fromFile));
+  render->AddScreenList(&list);
+  const engine::Image image = Frame();
+  EXPECT_EQ(fromFile.channels, 1);
+  for (int y : {10, 40, 60, 90}) {
+    for (int x : {10, 40, 60, 90})
+      EXPECT_EQ(Describe(PixelAt(image, x + 100, y)), Describe(PixelAt(image, x, y))) << x << y;
+  }
+  render->RemoveScreenList(&list);
+  std::filesystem::remove(file);
 }
 
 TEST_F(RenderTest, WorldListsSitInTheSceneBehindNearerGeometry) {
@@ -488,5 +516,30 @@ TEST(ProgramFileTest, KeptProgramsDrawTheSamePictureAndRefusedOnesAreCompiledAga
   EXPECT_EQ(DrawWithPrograms(file).pixels, compiled.pixels) << "refused, compiled again";
   EXPECT_NE(fs::last_write_time(file), old) << "kept anew";
   EXPECT_EQ(DrawWithPrograms(file).pixels, compiled.pixels);
+  fs::remove(file);
+}
+
+// A lower scale found slower is kept with the programs for the window size it was found at,
+// and a later start on the same driver finds it.
+TEST(ProgramFileTest, ALowerScaleFoundSlowerIsKeptForItsWindowSize) {
+  namespace fs = std::filesystem;
+  const fs::path file =
+      fs::temp_directory_path() / ("fallline-programs-" + std::to_string(std::random_device{}()));
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  engine::WindowOptions options;
+  options.offscreen = true;
+  options.size = glm::ivec2(180, 320);
+  std::string error;
+  auto window = engine::SdlWindow::Open(options, &error);
+  ASSERT_NE(window, nullptr) << error;
+  window->MakeCurrent();
+  for (int run = 0; run < 2; ++run) {
+    engine::detail::GlRenderer gl;
+    ASSERT_TRUE(gl.Init(window->api(), file, error)) << error;
+    EXPECT_EQ(gl.LowerScaleWasSlower({720, 1280}), run == 1) << run;
+    EXPECT_FALSE(gl.LowerScaleWasSlower({1280, 720})) << run;
+    if (run == 0) gl.NoteLowerScaleSlower({720, 1280});
+    gl.Release();
+  }
   fs::remove(file);
 }
