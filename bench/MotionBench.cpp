@@ -60,6 +60,8 @@ class MotionMeter : public engine::System {
   explicit MotionMeter(engine::Engine& engine) : engine_(engine) {}
   void OnSceneLoaded(engine::Scene& /*scene*/) override { had_ = false; }
   void AdvanceTimers(float /*scaledStep*/, float /*unscaledStep*/) override {
+    // As a run that draws its frames (a headless one leaves the drawn poses out).
+    engine_.SetDrawsFrames(true);
     engine_.SetRendering(true);
     // The cost of placing the drawn poses: the same call again, timed, a few times a frame.
     if (auto* physics = engine_.GetSystem<engine::PhysicsSystem>()) {

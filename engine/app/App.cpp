@@ -158,6 +158,7 @@ void RunFrames(Run& run, const ProgramOptions& options) {
   const uint64_t stopFrame = live ? options.frames.value_or(UINT64_MAX) : options.StopFrame();
   if (stopFrame == 0) return;
   engine.SetRendering(live);
+  engine.SetDrawsFrames(live || screenshot);
   uint64_t frames = 0;
   if (run.replay && run.replay->atEnd()) return;
   run.platform->RunFrames([&](FrameInput& frame) {
@@ -240,6 +241,22 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
 #endif
   auto owned = std::make_unique<Run>();
   Run& run = *owned;
+  Presentation::RegisterTypes(run.types);
+  for (const auto& addTypes : program.contentTypes) addTypes(run.types);
+  const fs::path contentRoot = options.content.empty() ? BundledContent(program) : options.content;
+  CheckedContentFile checked;
+#if !defined(__EMSCRIPTEN__)
+  // The content depends on nothing the engine, the store, the window, the renderer or the
+  // modules make: with every type known, it loads on another core while they start (a fresh
+  // store's creation waits on the disk).
+  std::future<std::unique_ptr<ContentLibrary>> loading;
+  if (!program.contentTypes.empty()) {
+    run.types.Seal();
+    loading = std::async(std::launch::async, [&contentRoot, &run, &checked] {
+      return ContentLibrary::Load(contentRoot, run.types, &checked);
+    });
+  }
+#endif
   if (!options.input.empty()) run.script = ScriptedInput::Load(options.input);
   if (!options.replay.empty()) {
     std::ifstream in(options.replay, std::ios::binary);
@@ -278,22 +295,6 @@ int RunEngine(const ProgramOptions& options, const Program& program, std::ostrea
 
   engine.AddSystem<ReportSections>(engine);
   RunIdentity& identity = engine.AddSystem<RunIdentity>(engine);
-
-  Presentation::RegisterTypes(run.types);
-  for (const auto& addTypes : program.contentTypes) addTypes(run.types);
-  const fs::path contentRoot = options.content.empty() ? BundledContent(program) : options.content;
-  CheckedContentFile checked;
-#if !defined(__EMSCRIPTEN__)
-  // The content depends on nothing the window, the renderer or the modules make: with every
-  // type known now, it loads while they start.
-  std::future<std::unique_ptr<ContentLibrary>> loading;
-  if (!program.contentTypes.empty()) {
-    run.types.Seal();
-    loading = std::async(std::launch::async, [&contentRoot, &run, &checked] {
-      return ContentLibrary::Load(contentRoot, run.types, &checked);
-    });
-  }
-#endif
 
   run.platform = OpenPlatform(options, *run.store, err);
   if (options.renderScale) {

@@ -147,6 +147,10 @@ class Engine {
 
   // Whether the frame's render hook runs (headless runs turn it off).
   void SetRendering(bool rendering) { rendering_ = rendering; }
+  // Whether any frame of this run may still be drawn: false for a headless run without a
+  // screenshot, where work whose only outcome is a picture (particles) can be left out.
+  bool drawsFrames() const { return drawsFrames_; }
+  void SetDrawsFrames(bool draws) { drawsFrames_ = draws; }
 
   // Runs one frame from what it was given: its real step (capped at kMaxFrameStep), its
   // input events, the drawable size and focus changes.
@@ -196,6 +200,7 @@ class Engine {
   std::vector<std::string> scenesLoaded_;
   glm::ivec2 screenSize_{720, 1280};
   bool rendering_ = true;
+  bool drawsFrames_ = true;
   bool hasFocus_ = true;
 };
 

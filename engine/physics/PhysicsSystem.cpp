@@ -59,6 +59,8 @@ void PhysicsSystem::SimulatePhysicsStep(float step) {
 }
 
 void PhysicsSystem::AfterPhysicsSteps() {
+  // A run that draws no frame draws everything where it is.
+  if (!engine_.drawsFrames()) return;
   worlds_->world3.PlaceDrawn(engine_.time().physicsStepFraction());
 }
 

@@ -29,6 +29,8 @@ void ParticleEmitter::OnDisable() {
 }
 
 void ParticleEmitter::OnFrame() {
+  // Particles only ever show in a picture, and their generator is their own.
+  if (!engine().drawsFrames()) return;
   Simulate(engine().time().deltaTime());
 }
 
@@ -38,6 +40,7 @@ void ParticleEmitter::Clear() {
 }
 
 void ParticleEmitter::Emit(int32_t count) {
+  if (!engine().drawsFrames()) return;
   glm::vec3 here, scale;
   glm::quat rotation;
   transform().GetDrawnWorld(here, rotation, scale);

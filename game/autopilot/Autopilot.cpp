@@ -67,6 +67,7 @@ float DistanceToSegment(const glm::vec2& point, const glm::vec2& from, const glm
 }
 
 constexpr float kHeadingStep = 2.5f;  // degrees between the headings tried
+constexpr float kLineRoom = 0.01f;    // world units, far above the rounding of a distance
 
 // Along a heading in degrees, downhill (-y) at 0.
 glm::vec2 Direction(float heading) {
@@ -430,6 +431,12 @@ float Autopilot::ChooseHeading(const glm::vec2& rider, const glm::vec2& target,
     for (const Hazard& hazard : hazards) {
       // Costs only grow: a heading already no better than the best one is given up.
       if (!(cost < bestCost - 1e-4f)) break;
+      // The distance to the heading's line is never more than that to its segment: a hazard
+      // clear of the line by more than the clearance (with room for rounding) adds nothing.
+      const glm::vec2 offset = hazard.position - rider;
+      if (std::abs(direction.x * offset.y - direction.y * offset.x) >
+          hazard.radius + kRiderRadius + kClearance + kLineRoom)
+        continue;
       const float clearance =
           DistanceToSegment(hazard.position, rider, end) - hazard.radius - kRiderRadius;
       if (clearance < kClearance) cost += 1000.0f + (kClearance - clearance) * 100.0f;

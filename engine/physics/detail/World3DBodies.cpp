@@ -25,12 +25,19 @@ namespace {
 constexpr float kSleepLinear = 0.1f;   // world units / s
 constexpr float kSleepAngular = 0.1f;  // radians / s
 
+// x - x is 0 for a finite x and NaN for an infinite or NaN one; a sum of those is 0 only if
+// every term is (no branch per value).
+btScalar NonFinitePart(const btVector3& v) {
+  return (v.x() - v.x()) + (v.y() - v.y()) + (v.z() - v.z());
+}
 bool Finite(const btVector3& v) {
-  return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+  return NonFinitePart(v) == btScalar(0);
 }
 bool Finite(const btTransform& t) {
   const btMatrix3x3& b = t.getBasis();
-  return Finite(t.getOrigin()) && Finite(b[0]) && Finite(b[1]) && Finite(b[2]);
+  return NonFinitePart(t.getOrigin()) + NonFinitePart(b[0]) + NonFinitePart(b[1]) +
+             NonFinitePart(b[2]) ==
+         btScalar(0);
 }
 
 // Bullet's damping keeps (1 - d)^step of the velocity per step; a drag of `drag` per second

@@ -295,6 +295,9 @@ engine::Routine TaskNotificationText::Slide(float x) {
       position.x += (x - position.x) * kSlideFraction;
     }
     _transform->anchoredPosition = position;
+    // Laid out again for the next picture. A run that never draws lays out when it is asked
+    // to (a touch's hit test does), not at every move of every line.
+    if (!engine().drawsFrames()) continue;
     if (auto* ui = engine().GetSystem<engine::UiSystem>()) ui->RefreshLayout();
   }
 }

@@ -1,5 +1,6 @@
 #include "game/core/ui/UIManager.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <iterator>
@@ -37,10 +38,11 @@ void UIManager::OnStart() {
 
 void UIManager::ShowSpeed(float value) {
   if (!speedText) return;
-  // Rewritten in place every frame: the label keeps its capacity.
+  // Rewritten in place every frame: the label keeps its capacity, and the format is parsed
+  // once, when the program is built.
   std::string& text = speedText->text;
   text.clear();
-  fmt::format_to(std::back_inserter(text), "{:.1f}", value);
+  fmt::format_to(std::back_inserter(text), FMT_COMPILE("{:.1f}"), value);
   // Switched off while a screen is scheduled; it comes back once the race runs.
   if (!finishScheduled_ && !speedText->object().activeSelf() && RaceStarted()) SetSpeedShown(true);
 }
