@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
   };
   std::vector<FrameRecord> records;  // in frame order, for --times
   records.reserve(static_cast<size_t>(frames));
-  double drawCalls = 0.0, triangles = 0.0, pixels = 0.0, shadows = 0.0, scales = 0.0;
+  double drawCalls = 0.0, triangles = 0.0, pixels = 0.0, skyPixels = 0.0, shadows = 0.0, scales = 0.0;
   double processorStart = 0.0;
   mainThread = true;
   bench::SetAllocationHook(CountMainThread);
@@ -170,6 +170,7 @@ int main(int argc, char** argv) {
     drawCalls += stats.drawCalls;
     triangles += stats.triangles;
     pixels += static_cast<double>(stats.scenePixels);
+    skyPixels += static_cast<double>(stats.skyPixels);
     shadows += stats.shadows;
     scales += frameScale;
   }
@@ -188,12 +189,13 @@ int main(int argc, char** argv) {
   std::sort(times.begin(), times.end());
   std::printf(
       "level %d, scale %s, %zu frames: frame ms median %.2f, p90 %.2f, p99 %.2f, max %.2f;"
-      " processor ms per frame %.2f; per frame %.1f draw calls, %.0f triangles, %.0f scene pixels, "
+      " processor ms per frame %.2f; per frame %.1f draw calls, %.0f triangles, %.0f scene pixels "
+      "(%.0f of them sky), "
       "%.1f shadows, mean scale %.3f; main-thread allocations per frame %d-%d: %s\n",
       settings.level, settings.scale > 0.0f ? std::to_string(settings.scale).c_str() : "dynamic",
       times.size(), Percentile(times, 0.5), Percentile(times, 0.9), Percentile(times, 0.99),
-      times.back(), processor, drawCalls / n, triangles / n, pixels / n, shadows / n, scales / n,
-      kCountFrom, kCountTo,
+      times.back(), processor, drawCalls / n, triangles / n, pixels / n, skyPixels / n, shadows / n,
+      scales / n, kCountFrom, kCountTo,
       frames >= kCountTo
           ? std::to_string(static_cast<double>(mainAllocations) / (kCountTo - kCountFrom)).c_str()
           : "(a shorter run)");

@@ -35,6 +35,10 @@ class RenderContext {
   virtual bool presents() const = 0;
   // Shows the default framebuffer (a buffer swap).
   virtual void Present() = 0;
+  // Whether the default framebuffer's depth keeps what one frame left in it for the next,
+  // presented or not. Where it may not (a browser's canvas clears it), the renderer clears it
+  // every frame.
+  virtual bool keepsDepth() const { return false; }
 
   void SetUser(User* user) { user_ = user; }
   User* user() const { return user_; }

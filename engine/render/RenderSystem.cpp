@@ -315,6 +315,7 @@ bool RenderSystem::AttachContext(RenderContext& context) {
     engine_.log().Error("The renderer cannot start: {}", error);
     return false;
   }
+  gl->SetWindowKeepsDepth(context.keepsDepth());
   gl_ = std::move(gl);
   context_ = &context;
   watch_ = std::make_unique<ContextWatch>(*this);
@@ -572,6 +573,8 @@ void RenderSystem::AddMeshDraws() {
       }
       receivers_.push_back(receiver);
     }
+    if (opaque && f.sky && !r->mesh && r->primitive == PrimitiveType::Box)
+      f.skyOccluders.push_back(model);
     if (merged) continue;  // drawn with its cell
     d.model = model;
     d.color = color;

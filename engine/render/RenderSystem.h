@@ -107,6 +107,8 @@ class RenderSystem : public System {
     int drawCalls = 0;
     int shadows = 0;
     int64_t scenePixels = 0;  // the scene's pixels (at the render scale)
+    int64_t skyPixels = 0;    // of those, the ones the sky was drawn into
+    bool depthKept = false;   // the depth buffer was not cleared: the last frame's was used
   };
   const FrameStats& lastFrameStats() const { return stats_; }
 

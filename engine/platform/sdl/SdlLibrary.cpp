@@ -30,6 +30,12 @@ const char* SDL_GetError(void) {
 SDL_bool SDL_SetHint(const char* name, const char* value) {
   FALLLINE_FORWARD(Sdl(), SDL_SetHint, SDL_FALSE, name, value);
 }
+SDL_bool SDL_GetHintBoolean(const char* name, SDL_bool defaultValue) {
+  FALLLINE_FORWARD(Sdl(), SDL_GetHintBoolean, defaultValue, name, defaultValue);
+}
+const char* SDL_GetCurrentVideoDriver(void) {
+  FALLLINE_FORWARD(Sdl(), SDL_GetCurrentVideoDriver, nullptr);
+}
 Uint32 SDL_GetTicks(void) {
   FALLLINE_FORWARD(Sdl(), SDL_GetTicks, 0);
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
 #include "engine/platform/Gamepad.h"
@@ -95,6 +96,7 @@ struct SdlWindow::Impl {
   bool videoStarted = false;
   GraphicsApi api = GraphicsApi::OpenGL33;
   bool offscreen = false;
+  bool keepsDepth = false;
   bool quit = false;
   Uint32 openedAt = 0;  // SDL ticks (milliseconds) when the window opened
   glm::ivec2 windowSize{1, 1};
@@ -387,7 +389,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // The renderer draws the scene straight into the window when it needs no scaling.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, options.depthBits);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
@@ -412,6 +414,13 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
     SDL_DestroyWindow(window);
   }
   if (!impl->window) return fail("no GL context could be made:" + reasons);
+  // An offscreen context is never swapped. A desktop GL window on X11 (GLX) keeps its depth
+  // buffer apart from the buffers it swaps; elsewhere (EGL says so) a swap may discard it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  impl->keepsDepth = options.offscreen ||
+                     (impl->api == GraphicsApi::OpenGL33 && driver &&
+                      std::string_view(driver) == "x11" &&
+                      !SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_FORCE_EGL, SDL_FALSE));
 
   SDL_GL_SetSwapInterval(options.vsync && !options.offscreen ? 1 : 0);
   int top = 0, left = 0, bottom = 0, right = 0;
@@ -500,6 +509,9 @@ PictureRect SdlWindow::picture() const {
 }
 bool SdlWindow::presents() const {
   return !impl_->offscreen;
+}
+bool SdlWindow::keepsDepth() const {
+  return impl_->keepsDepth;
 }
 void SdlWindow::Present() {
   SDL_GL_SwapWindow(impl_->window);

@@ -30,6 +30,8 @@ struct WindowOptions {
   // Auto tries OpenGL 3.3 core, then OpenGL ES 3.0.
   GraphicsApiChoice api = GraphicsApiChoice::Auto;
   bool vsync = true;
+  // Bits of the window's depth buffer asked for (the driver may give more).
+  int depthBits = 24;
 };
 
 // An SDL window and its GL context. A resizable portrait window whose drawable is in
@@ -75,6 +77,7 @@ class SdlWindow final : public RenderContext {
   glm::ivec2 drawableSize() const override;
   PictureRect picture() const override;
   bool presents() const override;
+  bool keepsDepth() const override;
   void Present() override;
 
   struct Impl;

@@ -84,6 +84,9 @@ struct FrameData {
   glm::vec3 skyTop{0.0f};      // sRGB
   glm::vec3 skyBottom{0.0f};   // sRGB
   glm::vec3 clearColor{0.0f};  // sRGB
+  // Opaque unit boxes drawn this frame (their model matrices): the sky is left out where
+  // one surely covers the picture.
+  std::vector<glm::mat4> skyOccluders;
 
   glm::vec3 toLight{0.0f, 1.0f, 0.0f};  // unit, towards the light
   glm::vec3 lightColor{1.0f};           // linear, times intensity
@@ -111,6 +114,7 @@ struct FrameData {
     sky = false;
     fog = false;
     shadows = {};
+    skyOccluders.clear();
     opaque.clear();
     transparent.clear();
     quadVertices.clear();

@@ -19,6 +19,10 @@ namespace {
 constexpr uint64_t kTextureIdleFrames = 120;
 constexpr uint64_t kEvictionInterval = 60;
 
+// A depth buffer is left uncleared between frames only with this many bits or more: each
+// frame then has one bit fewer, still far more than the 24 of a scene drawn offscreen.
+constexpr int kKeptDepthBits = 32;
+
 // Offscreen buffers are sized to the scene rounded up to this many pixels per axis, so
 // small changes of scale reuse them.
 constexpr int kTargetStep = 64;
@@ -83,6 +87,20 @@ void WriteBuffer(GLenum target, size_t& capacity, size_t bytes, const void* data
     glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, usage);
   }
   if (bytes > 0) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+// GL ES (and WebGL) take the range in floats only.
+void DepthRange(GraphicsApi api, float nearEnd, float farEnd) {
+#if defined(__EMSCRIPTEN__)
+  (void)api;
+  glDepthRangef(nearEnd, farEnd);
+#else
+  if (api == GraphicsApi::OpenGLES30) {
+    glDepthRangef(nearEnd, farEnd);
+  } else {
+    glDepthRange(nearEnd, farEnd);
+  }
+#endif
 }
 
 void SharedLocations(GLuint program, auto& u) {
@@ -212,6 +230,14 @@ bool GlRenderer::Init(GraphicsApi api, const std::filesystem::path& programFile,
     }
   }
 
+  glGenVertexArrays(1, &skyVao_);
+  glGenBuffers(1, &skyBuffer_);
+  glBindVertexArray(skyVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, skyBuffer_);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(glm::vec2), nullptr);
+  glBindVertexArray(0);
+
   glGenVertexArrays(1, &quadVao_);
   glGenBuffers(1, &quadVertexBuffer_);
   glGenBuffers(1, &quadIndexBuffer_);
@@ -220,6 +246,16 @@ bool GlRenderer::Init(GraphicsApi api, const std::filesystem::path& programFile,
   SetQuadAttributes();
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer_);
   glBindVertexArray(0);
+
+  // The bits of the window's depth: halving its range (depthHalf_) must not cost a picture
+  // precision it shows.
+  GLint depthBits = 0;
+#if !defined(__EMSCRIPTEN__)  // a canvas never keeps its depth
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH,
+                                        GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+#endif
+  windowDepthBits_ = depthBits;
 
   ready_ = true;
   return true;
@@ -246,6 +282,10 @@ void GlRenderer::Release() {
   white_ = 0;
   if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
   emptyVao_ = 0;
+  if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
+  if (skyBuffer_) glDeleteBuffers(1, &skyBuffer_);
+  skyVao_ = skyBuffer_ = 0;
+  skyCapacity_ = 0;
   if (quadVao_) glDeleteVertexArrays(1, &quadVao_);
   if (quadVertexBuffer_) glDeleteBuffers(1, &quadVertexBuffer_);
   if (quadIndexBuffer_) glDeleteBuffers(1, &quadIndexBuffer_);
@@ -661,6 +701,42 @@ void GlRenderer::DrawMeshes(const std::vector<MeshDraw>& draws, Log& log,
   glBindVertexArray(0);
 }
 
+void GlRenderer::DrawSky(const FrameData& frame, glm::ivec2 scene,
+                         RenderSystem::FrameStats& stats) {
+  // First, without testing depth: everything drawn after it is in front. A software
+  // rasteriser fills a tile that one opaque triangle covers without a depth test far faster
+  // than it tests every pixel against depth, as a sky drawn last would. Only where no
+  // opaque box surely covers the picture: the rest is overwritten anyway.
+  skyRegion_.Find(frame.viewProjection, scene, frame.skyOccluders, skyRects_);
+  if (skyRects_.empty()) return;
+  skyCorners_.clear();
+  const glm::vec2 toDevice = 2.0f / glm::vec2(scene);
+  for (const PixelRect& r : skyRects_) {
+    const glm::vec2 a = glm::vec2(r.x0, r.y0) * toDevice - 1.0f;
+    const glm::vec2 b = glm::vec2(r.x1, r.y1) * toDevice - 1.0f;
+    for (const glm::vec2 corner : {a, glm::vec2(b.x, a.y), b, a, b, glm::vec2(a.x, b.y)})
+      skyCorners_.push_back(corner);
+  }
+  if (depthHalf_ >= 0) {
+    // Its depth too, so that every pixel holds a value of this frame's half.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  SetShared(sky_.id, sky_.shared, frame, false);
+  glBindVertexArray(skyVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, skyBuffer_);
+  WriteBuffer(GL_ARRAY_BUFFER, skyCapacity_, skyCorners_.size() * sizeof(glm::vec2),
+              skyCorners_.data(), true);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(skyCorners_.size()));
+  glBindVertexArray(0);
+  ++stats.drawCalls;
+  stats.skyPixels = 0;
+  for (const PixelRect& r : skyRects_)
+    stats.skyPixels += static_cast<int64_t>(r.x1 - r.x0) * (r.y1 - r.y0);
+}
+
 void GlRenderer::DrawShadows(const FrameData& frame, RenderSystem::FrameStats& stats) {
   if (frame.shadows.quadCount == 0) return;
   // Each decal multiplies what is under it: colour (tint * a, a) blended as
@@ -669,12 +745,12 @@ void GlRenderer::DrawShadows(const FrameData& frame, RenderSystem::FrameStats& s
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
   glDepthMask(GL_FALSE);
-  glDepthFunc(GL_LEQUAL);
+  glDepthFunc(depthLessEqual_);
   glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(-1.0f, -2.0f);
+  glPolygonOffset(1.0f * depthTowardCamera_, 2.0f * depthTowardCamera_);
   DrawBatches(std::span(&frame.shadows, 1), frame, frame.viewProjection, false, stats);
   glDisable(GL_POLYGON_OFFSET_FILL);
-  glDepthFunc(GL_LESS);
+  glDepthFunc(depthLess_);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
 }
@@ -777,30 +853,38 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
   // Only the part of the buffers this frame uses is cleared.
   glEnable(GL_SCISSOR_TEST);
   glScissor(sceneOrigin.x, sceneOrigin.y, scene.x, scene.y);
-  // The sky covers every pixel, so then only depth needs clearing.
+  // The sky covers every pixel, so then only depth needs clearing, and not even that when
+  // the last frame left this buffer's depth in one half of the range (see depthHalf_).
   const bool sky = frame.hasCamera && frame.sky;
+  const glm::ivec4 depthArea(sceneOrigin, scene);
+  const bool keepDepth = sky && direct && windowKeepsDepth_ && windowDepthBits_ >= kKeptDepthBits;
+  const bool kept = keepDepth && depthHalf_ >= 0 && depthArea == depthArea_;
+  depthHalf_ = kept ? 1 - depthHalf_ : (keepDepth ? 0 : -1);
+  stats.depthKept = kept;
+  depthArea_ = depthArea;
+  if (depthHalf_ == 1) {
+    DepthRange(api_, 1.0f, 0.5f);  // nearer is larger
+    depthLess_ = GL_GREATER;
+    depthLessEqual_ = GL_GEQUAL;
+    depthTowardCamera_ = 1.0f;
+  } else {
+    DepthRange(api_, 0.0f, depthHalf_ == 0 ? 0.5f : 1.0f);
+    depthLess_ = GL_LESS;
+    depthLessEqual_ = GL_LEQUAL;
+    depthTowardCamera_ = -1.0f;
+  }
   glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.0f);
-  glClear(sky ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const GLbitfield clear = (sky ? 0 : GL_COLOR_BUFFER_BIT) | (kept ? 0 : GL_DEPTH_BUFFER_BIT);
+  if (clear) glClear(clear);
   glDisable(GL_SCISSOR_TEST);
   glActiveTexture(GL_TEXTURE0);
 
   UploadQuads(frame);
 
   if (frame.hasCamera) {
-    if (sky) {
-      // First, over every pixel, with no depth test or write: everything drawn after it is
-      // in front. A software rasteriser fills a whole tile that one opaque triangle covers
-      // without a depth test far faster than it tests every pixel against depth, as a sky
-      // drawn last would.
-      glDisable(GL_DEPTH_TEST);
-      SetShared(sky_.id, sky_.shared, frame, false);
-      glBindVertexArray(emptyVao_);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-      glBindVertexArray(0);
-      ++stats.drawCalls;
-    }
+    if (sky) DrawSky(frame, scene, stats);
     glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
+    glDepthFunc(depthLess_);
     SetMeshFrame(frame);
     DrawMeshes(frame.opaque, log, stats);
 
@@ -815,6 +899,7 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
+  DepthRange(api_, 0.0f, 1.0f);
 
   if (!direct) {
     if (multisampled) {

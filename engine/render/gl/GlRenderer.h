@@ -23,6 +23,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/detail/FrameData.h"
+#include "engine/render/detail/SkyRegion.h"
 #include "engine/render/gl/ProgramBinaries.h"
 
 namespace engine::detail {
@@ -71,6 +72,9 @@ class GlRenderer {
   // the top.
   bool ReadPixels(Image& out);
   bool hasFrame() const { return hasFrame_; }
+  // Whether the window's depth buffer keeps a frame's values for the next one (the context's
+  // keepsDepth): then it need not be cleared every frame.
+  void SetWindowKeepsDepth(bool keeps) { windowKeepsDepth_ = keeps; }
   // Whether a run on this driver, with these shaders, found a lower render scale slower
   // than full scale in a window of `size` (kept with the programs), and noting that it did.
   bool LowerScaleWasSlower(glm::ivec2 size) const;
@@ -143,6 +147,7 @@ class GlRenderer {
   GLuint TextureFor(const Image* image, bool repeat);
   void EvictTextures();
   void DrawMeshes(const std::vector<MeshDraw>& draws, Log& log, RenderSystem::FrameStats& stats);
+  void DrawSky(const FrameData& frame, glm::ivec2 scene, RenderSystem::FrameStats& stats);
   void DrawShadows(const FrameData& frame, RenderSystem::FrameStats& stats);
   void UploadQuads(const FrameData& frame);
   void DrawBatches(std::span<const SpriteBatch> batches, const FrameData& frame,
@@ -173,6 +178,28 @@ class GlRenderer {
   GLuint quadIndexBuffer_ = 0;
   size_t quadVertexCapacity_ = 0;  // bytes
   size_t quadIndexCapacity_ = 0;   // quads
+
+  // The sky's rectangles: found each frame, two triangles each in one buffer.
+  SkyRegion skyRegion_;
+  std::vector<PixelRect> skyRects_;
+  std::vector<glm::vec2> skyCorners_;
+  GLuint skyVao_ = 0;
+  GLuint skyBuffer_ = 0;
+  size_t skyCapacity_ = 0;  // bytes
+
+  // The window's depth left uncleared between frames where it keeps its values and has bits
+  // to spare. A frame with a sky writes every pixel's depth (the sky its far end), all within
+  // one half of the depth range; the next frame draws in the other half, turned so that it is
+  // nearer than all of the first, and needs no clear. Clearing a whole depth buffer is a
+  // large share of a frame on a software rasteriser.
+  bool windowKeepsDepth_ = false;
+  int windowDepthBits_ = 0;
+  int depthHalf_ = -1;  // the half the last frame left everywhere: 0 [0, 0.5], 1 [0.5, 1]
+  glm::ivec4 depthArea_{0};  // over which pixels (origin, size)
+  // This frame's depth tests, by its half.
+  GLenum depthLess_ = GL_LESS;
+  GLenum depthLessEqual_ = GL_LEQUAL;
+  float depthTowardCamera_ = -1.0f;  // the sign of a polygon offset towards the camera
 
   // Scratch for uploads, kept between frames.
   std::vector<GpuVertex> stagedVertices_;

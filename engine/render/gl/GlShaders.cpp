@@ -131,13 +131,14 @@ void main() {
 )";
 
 const char* const kSkyVertexShader = R"(
+// Rectangles on the far plane, in normalised device coordinates: the parts of the screen the
+// sky can show in. The gradient is linear in height, so the corners' colours interpolate to
+// it exactly.
+layout(location = 0) in vec2 aCorner;
 out vec3 vColor;
 void main() {
-  // One triangle over the whole screen, on the far plane; the gradient is linear in height,
-  // so the corners' colours (extrapolated past the screen) interpolate to it exactly.
-  vec2 corner = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
-  gl_Position = vec4(corner, 1.0, 1.0);
-  vColor = mix(uSkyBottom, uSkyTop, corner.y * 0.5 + 0.5);
+  gl_Position = vec4(aCorner, 1.0, 1.0);
+  vColor = mix(uSkyBottom, uSkyTop, aCorner.y * 0.5 + 0.5);
 }
 )";
 

@@ -375,6 +375,51 @@ TEST_F(RenderTest, FullyFoggedGeometryMeltsIntoTheSky) {
   EXPECT_PRED1(Reddish, PixelAt(image, near.x, near.y)) << Describe(PixelAt(image, near.x, near.y));
 }
 
+// A context whose depth buffer has 32 bits keeps the depth from frame to frame instead of
+// clearing it; what each frame shows must not depend on what the last one left there.
+class KeptDepthTest : public render_testing::OffscreenTest {
+ protected:
+  void SetUp() override { Open(engine::GraphicsApiChoice::OpenGL33, {360, 640}, 32); }
+};
+
+TEST_F(KeptDepthTest, EachFrameShowsItsOwnSceneWhateverTheLastOneLeftInTheDepth) {
+  engine::Camera& camera = AddCamera({0, 0, 0}, {0, 0, 0});
+  auto snow = Colour({0.9f, 0.9f, 0.95f, 1});
+  auto red = Colour({1, 0, 0, 1});
+  auto green = Colour({0, 1, 0, 1});
+  AddShape(engine::PrimitiveType::Box, snow.get(), {0, -3, 30}, {40, 1, 60});  // the ground
+  engine::MeshRenderer& near = AddShape(engine::PrimitiveType::Box, red.get(), {0, 0, 4});
+  engine::MeshRenderer& far =
+      AddShape(engine::PrimitiveType::Box, green.get(), {100, 0, 12}, {3, 3, 3});
+  const glm::ivec2 middle = Pixel(camera, {0, 0, 12});
+  const auto moveTo = [](engine::MeshRenderer& r, glm::vec3 p) {
+    r.transform().SetLocalPosition(p);
+  };
+
+  // The near box, then the sky where it was, then a farther box there: in the third frame
+  // the pixel holds what the first left unless the second wrote the sky's depth.
+  EXPECT_PRED1(Reddish, PixelAt(Frame(), middle.x, middle.y));
+  moveTo(near, {100, 0, 4});
+  engine::Image image = Frame();
+  EXPECT_TRUE(render->lastFrameStats().depthKept) << "this context clears its depth";
+  EXPECT_PRED1(Blueish, PixelAt(image, middle.x, middle.y))
+      << Describe(PixelAt(image, middle.x, middle.y));
+  moveTo(far, {0, 0, 12});
+  image = Frame();
+  EXPECT_PRED1(Greenish, PixelAt(image, middle.x, middle.y))
+      << Describe(PixelAt(image, middle.x, middle.y));
+  // And back: the near box in front of the far one, whichever half of the depth range the
+  // frame draws in.
+  for (int frame = 0; frame < 2; ++frame) {
+    moveTo(near, {0, 0, 4 + 0.1f * frame});
+    image = Frame();
+    EXPECT_TRUE(render->lastFrameStats().depthKept);
+    EXPECT_PRED1(Reddish, PixelAt(image, middle.x, middle.y)) << frame;
+    const glm::ivec2 ground = Pixel(camera, {0, -3, 20});
+    EXPECT_FALSE(Blueish(PixelAt(image, ground.x, ground.y))) << "the ground drawn: " << frame;
+  }
+}
+
 TEST_F(RenderTest, ShadowCastersDarkenTheGroundAlongTheLight) {
   engine::Camera& camera = AddCamera({0, 6, -6}, {45, 0, 0});
   auto& sun = engine.scene().Spawn("Sun");

@@ -36,12 +36,13 @@ inline std::string Describe(Rgb c) {
 class OffscreenTest : public testing::Test {
  protected:
   void Open(engine::GraphicsApiChoice api = engine::GraphicsApiChoice::OpenGL33,
-            glm::ivec2 size = {360, 640}) {
+            glm::ivec2 size = {360, 640}, int depthBits = 24) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     engine::WindowOptions options;
     options.offscreen = true;
     options.size = size;
     options.api = api;
+    options.depthBits = depthBits;
     std::string error;
     window = engine::SdlWindow::Open(options, &error);
     ASSERT_NE(window, nullptr) << "no offscreen GL context: " << error;
