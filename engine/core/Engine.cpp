@@ -90,6 +90,10 @@ void Engine::Tick(const FrameInput& frame) {
 
   scene_->RunStarts();
   RunPhysicsSteps();
+  ForEachSystem([](System& system) {
+    system.AfterPhysicsSteps();
+    return false;
+  });
   DeliverInput(frame);
   scene_->RunFrame();
   routines_.ResumeFrameWaits();

@@ -54,6 +54,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPose) {
   const glm::quat rotation = transform_.rotation();
   scene_.Unlink(*this);
   parent_ = parent;
+  transform_.ClearDrawnPose();  // it was held in the old parent's frame
   ++scene_.hierarchyVersion_;
   // A watched transform's parents are watched too (Transform::Watch).
   if (transform_.watched())

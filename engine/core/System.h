@@ -20,6 +20,9 @@ class System {
   // contact notifications collected during it.
   virtual void SimulatePhysicsStep(float /*step*/) {}
   virtual void DispatchContacts() {}
+  // Every frame after its physics steps (also when none ran): place what they moved where
+  // it is drawn this frame (Time::physicsStepFraction).
+  virtual void AfterPhysicsSteps() {}
 
   // Every input event of the frame, in order (pointers, keys, gamepads, scripted clicks).
   // Returns true when the event was taken; later systems do not see it.

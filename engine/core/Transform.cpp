@@ -30,6 +30,74 @@ void Transform::ComposeWorld(glm::vec3& position, glm::quat& rotation, glm::vec3
   ApplyLocal(position, rotation, scale);
 }
 
+// As ComposeWorld, with each link's drawn pose in place of its pose where it has one.
+void Transform::ComposeDrawn(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const {
+  const glm::vec3& local = hasDrawnPose_ ? drawnPosition_ : localPosition_;
+  const glm::quat& turn = hasDrawnPose_ ? drawnRotation_ : localRotation_;
+  const Transform* p = parent();
+  if (!p) {
+    position = local;
+    rotation = turn;
+    scale = localScale_;
+    return;
+  }
+  p->ComposeDrawn(position, rotation, scale);
+  position = position + rotation * (scale * local);
+  rotation = glm::normalize(rotation * turn);
+  scale = scale * localScale_;
+}
+
+void Transform::SetDrawnPose(const glm::vec3& worldPosition, const glm::quat& worldRotation) {
+  glm::quat parentRotation;
+  drawnPosition_ = DrawnLocalPosition(worldPosition, parentRotation);
+  drawnRotation_ = glm::normalize(glm::inverse(parentRotation) * worldRotation);
+  hasDrawnPose_ = true;
+}
+
+void Transform::SetDrawnPosition(const glm::vec3& worldPosition) {
+  glm::quat parentRotation;
+  drawnPosition_ = DrawnLocalPosition(worldPosition, parentRotation);
+  if (!hasDrawnPose_) drawnRotation_ = localRotation_;
+  hasDrawnPose_ = true;
+}
+
+glm::vec3 Transform::DrawnLocalPosition(const glm::vec3& world, glm::quat& parentRotation) const {
+  const Transform* p = parent();
+  if (!p) {
+    parentRotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    return world;
+  }
+  glm::vec3 position, scale;
+  p->ComposeDrawn(position, parentRotation, scale);
+  const glm::vec3 local = glm::inverse(parentRotation) * (world - position);
+  return glm::vec3(scale.x != 0.0f ? local.x / scale.x : 0.0f,
+                   scale.y != 0.0f ? local.y / scale.y : 0.0f,
+                   scale.z != 0.0f ? local.z / scale.z : 0.0f);
+}
+
+glm::vec3 Transform::drawnPosition() const {
+  glm::vec3 position, scale;
+  glm::quat rotation;
+  ComposeDrawn(position, rotation, scale);
+  return position;
+}
+
+glm::quat Transform::drawnRotation() const {
+  glm::vec3 position, scale;
+  glm::quat rotation;
+  ComposeDrawn(position, rotation, scale);
+  return rotation;
+}
+
+glm::mat4 Transform::drawnLocalToWorld() const {
+  glm::vec3 position;
+  glm::quat rotation;
+  glm::vec3 scale;
+  ComposeDrawn(position, rotation, scale);
+  glm::mat4 m = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation);
+  return glm::scale(m, scale);
+}
+
 glm::vec3 Transform::position() const {
   const Transform* p = parent();
   if (!p) return localPosition_;

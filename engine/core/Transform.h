@@ -72,6 +72,26 @@ class Transform {
 
   void Translate(const glm::vec3& worldOffset) { SetPosition(position() + worldOffset); }
 
+  // Where the object is drawn, when that is not its pose: a body the physics moves is drawn
+  // between its poses at the last two physics steps, and presentation code places what goes
+  // with it (the camera rig, the ghost). Kept in the parent's frame, so children go with a
+  // drawn parent; a change of the local pose or of the parent drops it, so a jump (a reset,
+  // a teleport) is drawn at once. Only drawing reads it: game logic, the physics and
+  // triggers use the pose above.
+  void SetDrawnPose(const glm::vec3& worldPosition, const glm::quat& worldRotation);
+  // Keeps the drawn rotation in the parent's frame (the rotation, without a drawn pose).
+  void SetDrawnPosition(const glm::vec3& worldPosition);
+  void ClearDrawnPose() { hasDrawnPose_ = false; }
+  bool hasDrawnPose() const { return hasDrawnPose_; }
+  // World values as drawn: composed from the drawn poses along the parent chain (the same
+  // values as position(), rotation() and localToWorld() where the chain has none).
+  void GetDrawnWorld(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const {
+    ComposeDrawn(position, rotation, scale);
+  }
+  glm::vec3 drawnPosition() const;
+  glm::quat drawnRotation() const;
+  glm::mat4 drawnLocalToWorld() const;
+
   static glm::quat QuatFromEuler(const glm::vec3& degrees);
   static glm::vec3 EulerFromQuat(const glm::quat& rotation);
 
@@ -85,8 +105,9 @@ class Transform {
   void Watch() { watched_ = true; }
   bool watched() const { return watched_; }
   static uint64_t watchedChanges() { return watchedChanges_.load(std::memory_order_relaxed); }
-  // For changes made outside the setters (a new parent).
+  // For changes made outside the setters (a new parent). It drops the drawn pose too.
   void NoteChange() {
+    hasDrawnPose_ = false;
     if (watched_)
       watchedChanges_.store(watchedChanges_.load(std::memory_order_relaxed) + 1,
                             std::memory_order_relaxed);
@@ -95,12 +116,18 @@ class Transform {
  private:
   const Transform* parent() const;
   void ComposeWorld(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const;
+  void ComposeDrawn(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const;
+  // A drawn world position in the parent's drawn frame; `parentRotation` is that frame's.
+  glm::vec3 DrawnLocalPosition(const glm::vec3& world, glm::quat& parentRotation) const;
 
   SceneObject& owner_;
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
   bool watched_ = false;
+  bool hasDrawnPose_ = false;
+  glm::vec3 drawnPosition_{0.0f};  // in the parent's frame, as localPosition_
+  glm::quat drawnRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 
   static std::atomic<uint64_t> watchedChanges_;
 };

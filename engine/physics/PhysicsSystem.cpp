@@ -58,6 +58,12 @@ void PhysicsSystem::SimulatePhysicsStep(float step) {
   worlds_->world2.Step(step);
 }
 
+void PhysicsSystem::AfterPhysicsSteps() {
+  // A run that draws no frame draws everything where it is.
+  if (!engine_.drawsFrames()) return;
+  worlds_->world3.PlaceDrawn(engine_.time().physicsStepFraction());
+}
+
 void PhysicsSystem::DispatchContacts() {
   worlds_->ledger.Dispatch();
 }

@@ -61,6 +61,10 @@ class PhysicsSystem : public System {
   void OnSceneUnloading(Scene& scene) override;
   void SimulatePhysicsStep(float step) override;
   void DispatchContacts() override;
+  // Bodies the last step moved are drawn one step behind, between their poses before and
+  // after it, at the frame's Time::physicsStepFraction: drawn motion then advances with the
+  // frames' time, not in whole steps.
+  void AfterPhysicsSteps() override;
 
   Engine& engine() const { return engine_; }
   // The module's own machinery; its type is only known inside engine/physics.

@@ -33,11 +33,22 @@ float Camera::aspect() const {
   return size.x / size.y;
 }
 
+namespace {
+// A rigid pose inverted; the camera's scale does not zoom the view.
+glm::mat4 ViewOf(const glm::vec3& position, const glm::quat& rotation) {
+  return glm::inverse(glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation));
+}
+}  // namespace
+
 glm::mat4 Camera::viewMatrix() const {
-  // The camera's rigid pose inverted; its scale does not zoom the view.
-  const glm::mat4 pose = glm::translate(glm::mat4(1.0f), transform().position()) *
-                         glm::mat4_cast(transform().rotation());
-  return glm::inverse(pose);
+  return ViewOf(transform().position(), transform().rotation());
+}
+
+glm::mat4 Camera::drawnViewMatrix() const {
+  glm::vec3 position, scale;
+  glm::quat rotation;
+  transform().GetDrawnWorld(position, rotation, scale);
+  return ViewOf(position, rotation);
 }
 
 float Camera::nearPlane() const {
@@ -52,7 +63,15 @@ glm::mat4 Camera::projectionMatrix() const {
 }
 
 glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
-  const glm::vec4 view = viewMatrix() * glm::vec4(world, 1.0f);
+  return ToScreen(viewMatrix(), world);
+}
+
+glm::vec3 Camera::DrawnWorldToScreenPoint(const glm::vec3& world) const {
+  return ToScreen(drawnViewMatrix(), world);
+}
+
+glm::vec3 Camera::ToScreen(const glm::mat4& viewMatrix, const glm::vec3& world) const {
+  const glm::vec4 view = viewMatrix * glm::vec4(world, 1.0f);
   const glm::vec4 clip = projectionMatrix() * view;
   const glm::vec2 size = screenSize();
   if (clip.w == 0.0f) return {size * 0.5f, view.z};

@@ -63,6 +63,9 @@ class Camera : public Component {
 
   // World to camera space: x right, y up, z forward (distance along the view direction).
   glm::mat4 viewMatrix() const;
+  // The same from where the camera is drawn (Transform::SetDrawnPose): what the picture and
+  // what is placed on it use.
+  glm::mat4 drawnViewMatrix() const;
   // Camera space to GL clip space for the current screen size.
   glm::mat4 projectionMatrix() const;
   float aspect() const;
@@ -73,11 +76,14 @@ class Camera : public Component {
   // Pixels from the bottom left; z is the distance along the view direction (negative
   // behind the camera, where x and y mirror as the projection does).
   glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
+  // Through the drawn camera: where a drawn world point is in the picture.
+  glm::vec3 DrawnWorldToScreenPoint(const glm::vec3& world) const;
   // The inverse: a pixel position and a distance along the view direction to a world point.
   glm::vec3 ScreenToWorldPoint(const glm::vec3& screen) const;
 
  private:
   glm::vec2 screenSize() const;
+  glm::vec3 ToScreen(const glm::mat4& view, const glm::vec3& world) const;
   RenderSystem* system_ = nullptr;
 };
 

@@ -41,16 +41,19 @@ void ParticleEmitter::Clear() {
 
 void ParticleEmitter::Emit(int32_t count) {
   if (!engine().drawsFrames()) return;
-  const glm::vec3 here = transform().position();
-  for (int32_t i = 0; i < count; ++i) Spawn(here, 0.0f);
+  glm::vec3 here, scale;
+  glm::quat rotation;
+  transform().GetDrawnWorld(here, rotation, scale);
+  const glm::vec3 forward = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+  for (int32_t i = 0; i < count; ++i) Spawn(here, forward, 0.0f);
 }
 
-void ParticleEmitter::Spawn(const glm::vec3& at, float age) {
+void ParticleEmitter::Spawn(const glm::vec3& at, const glm::vec3& cone, float age) {
   if (lifetime <= 0.0f || age >= lifetime) return;
   if (particles_.size() >= static_cast<size_t>(std::max(maxParticles, 0))) return;
 
   // A direction in the cone around forward, uniform over the cone's cap.
-  const glm::vec3 forward = glm::normalize(transform().forward());
+  const glm::vec3 forward = glm::normalize(cone);
   const glm::vec3 helper =
       std::abs(forward.y) < 0.99f ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::vec3(1.0f, 0.0f, 0.0f);
   const glm::vec3 side = glm::normalize(glm::cross(forward, helper));
@@ -88,7 +91,10 @@ void ParticleEmitter::Simulate(float step) {
 
   // Spread this step's births over the path the emitter moved along, each aged by the part
   // of the step since its birth, so a fast emitter leaves an even stream and not clumps.
-  const glm::vec3 here = transform().position();
+  glm::vec3 here, scale;
+  glm::quat rotation;
+  transform().GetDrawnWorld(here, rotation, scale);
+  const glm::vec3 forward = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
   const glm::vec3 from = hasLastPosition_ ? lastPosition_ : here;
   lastPosition_ = here;
   hasLastPosition_ = true;
@@ -98,7 +104,7 @@ void ParticleEmitter::Simulate(float step) {
   pending_ -= static_cast<float>(count);
   for (int i = 0; i < count; ++i) {
     const float born = (static_cast<float>(i) + 0.5f) / static_cast<float>(count);
-    Spawn(from + (here - from) * born, (1.0f - born) * step);
+    Spawn(from + (here - from) * born, forward, (1.0f - born) * step);
   }
 }
 

@@ -15,8 +15,9 @@ namespace engine {
 
 class RenderSystem;
 
-// Emits particles from its object's position into a cone around the object's forward and
-// moves them in world space on scaled time (a paused game freezes them). Draws using its
+// Emits particles from its object's pose as drawn (Transform::SetDrawnPose: the spray of a
+// moving body leaves it where it is seen) into a cone around the object's forward and moves
+// them in world space on scaled time (a paused game freezes them). Draws using its
 // own generator seeded by `seed`, so a run replays exactly. Drawn as camera-facing quads,
 // alpha blended; without a material, as soft round flakes.
 //   {"type": "ParticleEmitter", "emissionRate": 40, "lifetime": 0.6, "startSpeed": 3,
@@ -86,7 +87,7 @@ class ParticleEmitter : public Component {
   void OnDisable() override;
 
  private:
-  void Spawn(const glm::vec3& at, float age);
+  void Spawn(const glm::vec3& at, const glm::vec3& forward, float age);
 
   std::vector<Particle> particles_;
   Random random_;

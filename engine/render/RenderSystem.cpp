@@ -444,13 +444,13 @@ void RenderSystem::BuildFrame() {
   const Camera* camera = activeCamera();
   if (camera) {
     f.hasCamera = true;
-    f.viewProjection = camera->projectionMatrix() * camera->viewMatrix();
+    f.viewProjection = camera->projectionMatrix() * camera->drawnViewMatrix();
     f.inverseViewProjection = glm::inverse(f.viewProjection);
     f.nearPlane = camera->nearPlane();
     f.farPlane = camera->farPlane();
-    const Transform& t = camera->transform();
-    const glm::quat rotation = t.rotation();
-    f.cameraPosition = t.position();
+    glm::vec3 scale;
+    glm::quat rotation;
+    camera->transform().GetDrawnWorld(f.cameraPosition, rotation, scale);
     f.cameraForward = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
     f.cameraRight = rotation * glm::vec3(1.0f, 0.0f, 0.0f);
     f.cameraUp = rotation * glm::vec3(0.0f, 1.0f, 0.0f);
@@ -510,7 +510,7 @@ void RenderSystem::AddMeshDraws() {
     batch->largest = 0.0f;
   }
   for (MeshRenderer* r : meshRenderers_) {
-    const glm::mat4 model = r->transform().localToWorld();
+    const glm::mat4 model = r->transform().drawnLocalToWorld();
     const glm::vec4 color = r->color();
     const uint64_t shape = r->mesh ? r->mesh->version() : static_cast<uint64_t>(r->primitive);
     if (model != r->lastModel_ || color != r->lastColor_ || r->lastLook_[0] != r->mesh ||
@@ -592,7 +592,7 @@ void RenderSystem::AddMeshDraws() {
 
   for (const DynamicMesh* m : dynamicMeshes_) {
     if (m->triangles().empty()) continue;
-    const glm::mat4 model = m->transform().localToWorld();
+    const glm::mat4 model = m->transform().drawnLocalToWorld();
     const Sphere sphere = WorldSphere(model, m->bounds());
     MeshDraw d;
     if (hidden(sphere) || !NormalMatrix(model, d.normalMatrix)) {
@@ -699,7 +699,7 @@ void RenderSystem::AddShadows() {
     if (!r->castShadow) continue;
     const Bounds& bounds =
         r->mesh ? r->mesh->bounds() : primitiveBounds_[static_cast<int>(r->primitive)];
-    const Sphere s = WorldSphere(r->transform().localToWorld(), bounds);
+    const Sphere s = WorldSphere(r->transform().drawnLocalToWorld(), bounds);
     // A blob about the size of the shape: the mean of its half sizes.
     const float radius = (s.extents.x + s.extents.y + s.extents.z) / 3.0f;
     const float distance = glm::distance(s.center, f.cameraPosition);
@@ -801,7 +801,8 @@ void RenderSystem::AddSprites() {
       if (points.size() < 2 || line->width <= 0.0f) continue;
       const Material* material = line->material;
       const glm::vec4 color = line->color * (material ? material->color : glm::vec4(1.0f));
-      const glm::mat4 model = line->worldSpace ? glm::mat4(1.0f) : line->transform().localToWorld();
+      const glm::mat4 model =
+          line->worldSpace ? glm::mat4(1.0f) : line->transform().drawnLocalToWorld();
       auto at = [&](size_t i) { return glm::vec3(model * glm::vec4(points[i], 1.0f)); };
 
       float length = 0.0f;

@@ -23,6 +23,13 @@ class Time {
   double physicsTime() const { return physicsTime_; }
   // Scaled physics time gathered but not stepped yet; below one physics step.
   double accumulator() const { return accumulator_; }
+  // The accumulator as a share of a physics step, 0 to 1: how far this frame is drawn from
+  // the last physics step but one towards the last one (what physics moves is drawn one step
+  // behind, between its poses at the two).
+  float physicsStepFraction() const {
+    const double fraction = accumulator_ / static_cast<double>(physicsStep_);
+    return static_cast<float>(fraction < 0.0 ? 0.0 : fraction > 1.0 ? 1.0 : fraction);
+  }
   uint64_t frameCount() const { return frameCount_; }
   uint64_t physicsStepCount() const { return physicsStepCount_; }
   bool inPhysicsStep() const { return inPhysicsStep_; }

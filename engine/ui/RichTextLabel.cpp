@@ -148,7 +148,7 @@ void WorldText::Draw(DrawList& list) {
   glm::vec2 min, max;
   if (!LocalBounds(min, max)) return;
   UiDrawContext context;
-  context.matrix = transform().localToWorld();
+  context.matrix = transform().drawnLocalToWorld();
   if (placedScale_ != 1.0f || placedShift_ != 0.0f) {
     const glm::vec3 center((min + max) * 0.5f, 0.0f);
     context.matrix = context.matrix *

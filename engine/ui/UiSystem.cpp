@@ -156,7 +156,7 @@ void UiSystem::RefreshLayout() {
       canvas->scaleFactor_ = scale;
     } else {
       size = rect ? rect->size() : glm::vec2(0.0f);
-      matrix = root.transform().localToWorld();
+      matrix = root.transform().drawnLocalToWorld();  // only drawn: raycasts are on screen
       canvas->scaleFactor_ = 1.0f;
     }
     if (rect) rect->matrix_ = matrix;
@@ -377,10 +377,11 @@ void Project(const Camera& camera, const glm::mat4& toWorld, glm::vec2 min, glm:
                                 {center.x + half.x, center.y - half.y},
                                 center + half,
                                 {center.x - half.x, center.y + half.y}};
-  box.distance = camera.WorldToScreenPoint(glm::vec3(toWorld * glm::vec4(center, 0.0f, 1.0f))).z;
+  box.distance =
+      camera.DrawnWorldToScreenPoint(glm::vec3(toWorld * glm::vec4(center, 0.0f, 1.0f))).z;
   for (int c = 0; c < 4; ++c) {
     const glm::vec3 p =
-        camera.WorldToScreenPoint(glm::vec3(toWorld * glm::vec4(corners[c], 0.0f, 1.0f)));
+        camera.DrawnWorldToScreenPoint(glm::vec3(toWorld * glm::vec4(corners[c], 0.0f, 1.0f)));
     if (p.z <= camera.nearPlane()) box.distance = 0.0f;
     box.min = c == 0 ? glm::vec2(p) : glm::min(box.min, glm::vec2(p));
     box.max = c == 0 ? glm::vec2(p) : glm::max(box.max, glm::vec2(p));
@@ -419,7 +420,7 @@ void UiSystem::PlaceWorldTexts() {
       text.SetPlacement(true, 1.0f, 0.0f);
       continue;
     }
-    const glm::mat4 toWorld = text.transform().localToWorld();
+    const glm::mat4 toWorld = text.transform().drawnLocalToWorld();
     box.minHeight = text.minScreenHeight;
     box.maxHeight = text.maxScreenHeight;
     box.priority = text.priority;
@@ -436,9 +437,9 @@ void UiSystem::PlaceWorldTexts() {
       if (over == 0.0f) break;
       const glm::vec2 center = (min + max) * 0.5f + glm::vec2(shift, 0.0f);
       const float from =
-          camera->WorldToScreenPoint(glm::vec3(toWorld * glm::vec4(center, 0.0f, 1.0f))).x;
+          camera->DrawnWorldToScreenPoint(glm::vec3(toWorld * glm::vec4(center, 0.0f, 1.0f))).x;
       const float to = camera
-                           ->WorldToScreenPoint(glm::vec3(
+                           ->DrawnWorldToScreenPoint(glm::vec3(
                                toWorld * glm::vec4(center + glm::vec2(1.0f, 0.0f), 0.0f, 1.0f)))
                            .x;
       if (std::abs(to - from) < 1e-3f) break;

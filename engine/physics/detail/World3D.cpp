@@ -295,6 +295,7 @@ World3D::World3D(Engine& engine, ContactLedger& ledger)
   btRigidBody::btRigidBodyConstructionInfo fixed(0.0f, nullptr, &fixedShape_);
   fixedBody_ = std::make_unique<btRigidBody>(fixed);
   writers_.reserve(64);
+  drawn_.reserve(64);
 }
 
 World3D::~World3D() {

@@ -136,6 +136,10 @@ struct BodyState {
   btTransform lastGood = btTransform::getIdentity();
   bool reportedNonFinite = false;
   float dampingStep = 0.0f;  // the step length the damping factors were made for
+  // Drawing between steps: the body's world transform as the last step began (after its
+  // teleports), and whether it is drawn between that and where the step left it.
+  btTransform stepFrom = btTransform::getIdentity();
+  bool drawnBetween = false;
 };
 
 struct JointState {
@@ -204,6 +208,10 @@ class World3D {
   // One fixed step: take up changes, simulate, write poses back, turn pair changes into
   // events in the ledger.
   void Step(float step);
+  // Draws each body the last step moved at `fraction` (0 to 1) of the way from its pose
+  // before that step to its pose after it (Transform::SetDrawnPose). A body moved since
+  // (a teleport, a reset) is drawn where it is.
+  void PlaceDrawn(float fraction);
   void ResetPairs() { pairs_.Clear(); }
 
   int32_t bodyCount() const { return static_cast<int32_t>(registry_.bodies().size()); }
@@ -282,6 +290,7 @@ class World3D {
     Rigidbody* body;
   };
   std::vector<Writer> writers_;
+  std::vector<Rigidbody*> drawn_;  // the bodies the last step moved, parents first
   uint32_t lastBodyId_ = 0;
 };
 

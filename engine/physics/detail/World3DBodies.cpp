@@ -5,6 +5,8 @@
 
 #include <BulletDynamics/ConstraintSolver/btFixedConstraint.h>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -134,6 +136,9 @@ void World3D::RemoveBody(Rigidbody& body) {
   }
   b.registered = false;
   b.watch.Forget();
+  if (b.drawnBetween) body.transform().ClearDrawnPose();
+  b.drawnBetween = false;
+  drawn_.erase(std::remove(drawn_.begin(), drawn_.end(), &body), drawn_.end());
   registry_.RemoveBody(body);
 }
 
@@ -340,6 +345,7 @@ void World3D::Rebuild(Rigidbody& body) {
 
 void World3D::Teleport(Rigidbody& body, const glm::vec3* position, const glm::quat* rotation) {
   BodyState& b = StateOf(&body);
+  b.drawnBetween = false;  // drawn at the new pose at once
   if (position) body.transform().SetPosition(*position);
   if (rotation) body.transform().SetRotation(*rotation);
   if (!b.inWorld) return;  // it takes the transform's pose when it joins
@@ -358,6 +364,8 @@ void World3D::SyncBody(Rigidbody& body, float step) {
   BodyState& b = StateOf(&body);
   if (!b.inWorld) return;
   btRigidBody& rb = *b.body;
+  // A kinematic body is put at its target here and swept there from where it stands.
+  const btTransform before = rb.getWorldTransform();
   if (b.dampingStep != step) {
     rb.setDamping(DampingFor(body.drag(), step), DampingFor(body.angularDrag(), step));
     b.dampingStep = step;
@@ -401,6 +409,7 @@ void World3D::SyncBody(Rigidbody& body, float step) {
     ColliderState& s = StateOf(trigger);
     if (s.inWorld) s.object->setWorldTransform(rb.getWorldTransform() * s.relative);
   }
+  b.stepFrom = body.isKinematic() ? before : rb.getWorldTransform();
 }
 
 void World3D::Stop(Rigidbody& body) {
@@ -455,6 +464,36 @@ void World3D::WriteBack() {
   }
   for (const Writer& writer : writers_)
     StateOf(writer.body).watch.Record(writer.body->object(), nullptr);
+  // What this step moved is drawn between its poses before and after it (the setters above
+  // dropped its last drawn pose); what it left alone is drawn where it is.
+  for (Rigidbody* body : drawn_) {
+    BodyState& b = StateOf(body);
+    if (b.drawnBetween) body->transform().ClearDrawnPose();
+    b.drawnBetween = false;
+  }
+  drawn_.clear();
+  for (const Writer& writer : writers_) {
+    StateOf(writer.body).drawnBetween = true;
+    drawn_.push_back(writer.body);
+  }
+}
+
+void World3D::PlaceDrawn(float fraction) {
+  for (Rigidbody* body : drawn_) {
+    BodyState& b = StateOf(body);
+    if (!b.drawnBetween) continue;
+    // Its object was moved since the step: the physics takes that up at the next one.
+    if (b.watch.Changed(body->object(), nullptr)) {
+      b.drawnBetween = false;
+      continue;
+    }
+    const btTransform from = b.stepFrom * b.comInverse;
+    const btTransform to = b.body->getWorldTransform() * b.comInverse;
+    const glm::vec3 position = glm::mix(ToGlm(from.getOrigin()), ToGlm(to.getOrigin()), fraction);
+    const glm::quat rotation =
+        glm::slerp(ToGlm(from.getRotation()), ToGlm(to.getRotation()), fraction);
+    body->transform().SetDrawnPose(position, rotation);
+  }
 }
 
 // ---- joints ----------------------------------------------------------------------------

@@ -18,11 +18,21 @@ void ChasingText::StartChasing(Player& target) {
   _playerTransform = &target.transform();
   _textTransform = &transform();
   position_ = glm::vec3(0.0f);
+  chasing_ = true;
   StartRoutine(Chasing());
 }
 
 void ChasingText::StopChasing() {
+  chasing_ = false;
   StopAllRoutines();
+}
+
+void ChasingText::OnAfterFrame() {
+  if (!chasing_ || !_playerTransform || !_textTransform) return;
+  const glm::vec3 offset = _playerTransform->drawnPosition() - _playerTransform->position();
+  const glm::vec3 chased(_targetPositionX ? offset.x : 0.0f, _targetPositionY ? offset.y : 0.0f,
+                         _targetPositionZ ? offset.z : 0.0f);
+  _textTransform->SetDrawnPosition(_textTransform->position() + chased);
 }
 
 engine::Routine ChasingText::Chasing() {

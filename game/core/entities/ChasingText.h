@@ -9,7 +9,8 @@ namespace Kestrel::Core::Entities {
 class Player;
 
 // A course text that, once set chasing, follows the rider's world position on the chosen
-// axes after every physics step, until the rider finishes.
+// axes after every physics step, until the rider finishes. It is drawn where it would be
+// from where the rider is drawn, so that it keeps with the rider between steps.
 class ChasingText : public engine::Component {
   FALLLINE_COMPONENT(ChasingText)
 
@@ -23,6 +24,7 @@ class ChasingText : public engine::Component {
   // Each call subscribes StopChasing to the rider's finish once more.
   void StartChasing(Player& target);
   void StopChasing();
+  void OnAfterFrame() override;
 
   static void Describe(engine::TypeBuilder<ChasingText>& t);
 
@@ -33,6 +35,7 @@ class ChasingText : public engine::Component {
   engine::Transform* _playerTransform = nullptr;
   engine::Transform* _textTransform = nullptr;
   glm::vec3 position_{0.0f};
+  bool chasing_ = false;
 };
 
 }  // namespace Kestrel::Core::Entities

@@ -113,7 +113,12 @@ void GhostRider::OnAfterFrame() {
   if (model_->activeSelf() != riding) model_->SetActive(riding);
   if (!riding) return;
   const Data::RiderPathSample& sample = path_[steps_];
-  model_->transform().SetPosition(sample.position);
+  engine::Transform& placed = model_->transform();
+  placed.SetPosition(sample.position);
+  // Drawn as the physics draws the rider: between the last two steps' places.
+  if (steps_ > 0)
+    placed.SetDrawnPosition(glm::mix(path_[steps_ - 1].position, sample.position,
+                                     engine().time().physicsStepFraction()));
   board_->transform().SetLocalRotation(
       glm::angleAxis(sample.angle * Player::kDegToRad, glm::vec3(0.0f, 1.0f, 0.0f)));
 }

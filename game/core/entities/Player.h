@@ -125,6 +125,8 @@ class Player : public engine::Component {
   void UpdateBoardPosition();
   void SetSpeedVectorFromAngle();
   engine::Routine AddForceToRagdoll(glm::vec3 direction);
+  // Until the ragdoll's first physics step, it is drawn where the rider is drawn.
+  void DrawRagdollWithRider();
   std::vector<engine::Rigidbody*> RagdollBodies() const;
   // The nearest detected checkpoint ahead of the rider, dropping those no longer ahead.
   engine::Transform* UpdateDetectedCheckpoints();
@@ -138,6 +140,9 @@ class Player : public engine::Component {
   engine::PhysicsMaterial* boardMaterial_ = nullptr;
 
   engine::RoutineHandle ragdollPush_;
+  // From the crash to the ragdoll's first physics step: its bodies have no two poses to be
+  // drawn between yet, and the rider is drawn up to a step behind its pose.
+  bool ragdollDrawnWithRider_ = false;
   std::vector<glm::vec3> _ragdollPositions;
   std::vector<glm::quat> _ragdollRotations;
   // Detected checkpoints for the nearest-ahead search; nothing fills it (see the .cpp).

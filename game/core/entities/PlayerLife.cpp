@@ -49,6 +49,7 @@ void Player::TurnOnRagdollPhysics() {
   if (engine::SceneObject* ragdoll = _boardmanRagdoll.get()) {
     ragdoll->SetParent(nullptr, true);
     ragdoll->SetActive(true);
+    ragdollDrawnWithRider_ = true;
   }
   for (engine::Rigidbody* body : RagdollBodies()) {
     body->SetKinematic(false);
@@ -59,6 +60,14 @@ void Player::TurnOnRagdollPhysics() {
   for (const auto& part : _boardman)
     if (engine::SceneObject* object = part.get()) object->SetActive(false);
   if (engine::Collider* collider = BoardCollider()) collider->SetMaterial(_boardDeathMaterial);
+}
+
+void Player::DrawRagdollWithRider() {
+  engine::SceneObject* ragdoll = _boardmanRagdoll.get();
+  if (!ragdollDrawnWithRider_ || !ragdoll) return;
+  const engine::Transform& rider = transform();
+  engine::Transform& placed = ragdoll->transform();
+  placed.SetDrawnPosition(placed.position() + rider.drawnPosition() - rider.position());
 }
 
 engine::Routine Player::AddForceToRagdoll(glm::vec3 direction) {
@@ -160,6 +169,7 @@ void Player::Reset() {
   for (const auto& part : _boardman)
     if (engine::SceneObject* object = part.get()) object->SetActive(true);
   _isDead = false;
+  ragdollDrawnWithRider_ = false;
   StopRoutine(ragdollPush_);
   ragdollPush_ = {};
   if (FX::SlideTrail* trail = slideTrail.get()) trail->Reset();

@@ -81,6 +81,12 @@ void Player::Jump(bool /*isOnRidge*/) {
 }
 
 void Player::OnPhysicsStep() {
+  if (ragdollDrawnWithRider_) {
+    // The physics draws the ragdoll's bodies from this step on.
+    ragdollDrawnWithRider_ = false;
+    if (engine::SceneObject* ragdoll = _boardmanRagdoll.get())
+      ragdoll->transform().ClearDrawnPose();
+  }
   TakePendingTurn();
   if (isFinished_) {
     RunOut();
@@ -184,6 +190,7 @@ void Player::OnAfterFrame() {
   UpdateAnimation();
   UpdateBoardPosition();
   UpdateDetectedCheckpoints();
+  DrawRagdollWithRider();
 }
 
 void Player::UpdateVelocityAngle() {

@@ -58,14 +58,14 @@ void TrailGenerator::ReinitializeArrays() {
 
 void TrailGenerator::OnAfterFrame() {
   if (isJumping) return;  // frozen in the air: positionLastFrame keeps the take-off
-  if (TryGenerate() || !lastCenterPosition_) lastCenterPosition_ = transform().position();
-  positionLastFrame_ = transform().position();
+  if (TryGenerate() || !lastCenterPosition_) lastCenterPosition_ = transform().drawnPosition();
+  positionLastFrame_ = transform().drawnPosition();
 }
 
 bool TrailGenerator::TryGenerate() {
   if (!lastCenterPosition_ || !positionLastFrame_) return false;
   const engine::Transform& self = transform();
-  const glm::vec3 position = self.position();
+  const glm::vec3 position = self.drawnPosition();
   if (glm::length(position - *lastCenterPosition_) < minDistance &&
       glm::length(position - *positionLastFrame_) < minDistance) {
     return false;

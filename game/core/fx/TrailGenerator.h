@@ -16,7 +16,8 @@
 namespace Kestrel::Core::FX {
 
 // The ribbon the board leaves in the snow. Each time its object (which moves with the board)
-// has gone `minDistance`, it lays a left and a right vertex at its position plus
+// has gone `minDistance`, it lays a left and a right vertex at its position as drawn (so the
+// ribbon ends at the board on the screen) plus
 // `leftPoint` / `rightPoint` and joins them to the previous pair with a quad. It keeps at
 // most `maxSegmentsCount` quads, dropping the oldest pair and quad from the tail. Nothing is
 // laid while `isJumping`, and `afterJumpTicks` coming pairs are left unjoined, so a jump

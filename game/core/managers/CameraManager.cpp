@@ -77,22 +77,31 @@ glm::vec3 CameraManager::GetRotatedDirectionVector() const {
 void CameraManager::UpdateCameraPosition() {
   const engine::SceneObject* target = _target.get();
   if (!target) return;
+  // The camera is placed from the target's pose, and drawn from where the target is drawn
+  // (between physics steps): the target then keeps its place in the picture.
   const glm::vec3 followed = target->transform().position();
+  const glm::vec3 followedDrawn = target->transform().drawnPosition();
   const bool fixed[] = {_useFixedX, _useFixedY, _useFixedZ};
   const bool follow[] = {_useTargetX, _useTargetY, _useTargetZ};
   glm::vec3 position(0.0f);
+  glm::vec3 drawn(0.0f);
   for (int a = 0; a < 3; ++a) {
     const float base = fixed[a] ? _fixedValues[a] : follow[a] ? followed[a] : 0.0f;
+    const float drawnBase = fixed[a] ? _fixedValues[a] : follow[a] ? followedDrawn[a] : 0.0f;
     position[a] = base + _cameraData->offsetPoint[a];
+    drawn[a] = drawnBase + _cameraData->offsetPoint[a];
   }
   if (_useDirectionOffset) {
     const glm::vec3 v = GetRotatedDirectionVector();  // a content error leaves the camera be
     const float k = std::clamp(_cameraData->directionOffsetSpeed, 0.0f, 1.0f);
     _rotatedDirectionVector = _rotatedDirectionVector + (v - _rotatedDirectionVector) * k;
     position += _rotatedDirectionVector;
+    drawn += _rotatedDirectionVector;
   }
   _position = position;
-  _camera->transform().SetPosition(_position);
+  engine::Transform& camera = _camera->transform();
+  camera.SetPosition(_position);
+  camera.SetDrawnPosition(drawn);
 }
 
 void CameraManager::FlyTo(const glm::vec3& destination) {

@@ -13,7 +13,8 @@ namespace Kestrel::Core::Managers {
 // Places the game camera after every frame, axis by axis: a fixed value, the followed
 // target's coordinate or 0, plus a constant offset and, when on, an offset that swings
 // with the board's angle and is smoothed from frame to frame. It also flies the camera
-// between the sky point and the rider. It never rotates the camera.
+// between the sky point and the rider. It never rotates the camera. The camera is drawn from
+// where the target is drawn (Transform::SetDrawnPose), so the target stays put in the picture.
 class CameraManager : public engine::Component {
   FALLLINE_COMPONENT(CameraManager)
 

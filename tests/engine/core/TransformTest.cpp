@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/Engine.h"
 
 namespace {
@@ -39,6 +41,48 @@ TEST(TransformTest, WorldValuesComposeThroughTheParentChain) {
   ExpectNear(child.transform().position(), {5, 5, 5});
   ExpectNear(child.transform().InverseTransformPoint(child.transform().TransformPoint({1, 2, 3})),
              {1, 2, 3});
+}
+
+TEST(TransformTest, ADrawnPoseIsDrawnWithItsChildrenUntilThePoseOrParentChanges) {
+  engine::Engine engine;
+  engine::SceneObject& parent = engine.scene().Spawn("parent");
+  engine::SceneObject& body = engine.scene().Spawn("body", &parent);
+  engine::SceneObject& part = engine.scene().Spawn("part", &body);
+  parent.transform().SetPosition({10, 0, 0});
+  parent.transform().SetEulerAngles({0, 0, 90});
+  parent.transform().SetLocalScale({2, 2, 2});
+  body.transform().SetPosition({0, 0, 0});
+  part.transform().SetLocalPosition({0, 1, 0});
+  const glm::vec3 partPose = part.transform().position();
+  EXPECT_EQ(part.transform().drawnLocalToWorld(), part.transform().localToWorld());
+
+  // A world pose under a turned, scaled parent; the part goes with it, the pose stays.
+  const glm::quat turn = engine::Transform::QuatFromEuler({0, 0, 30});
+  body.transform().SetDrawnPose({1, 2, 3}, turn);
+  ExpectNear(body.transform().drawnPosition(), {1, 2, 3});
+  EXPECT_NEAR(std::abs(glm::dot(body.transform().drawnRotation(), turn)), 1.0f, 1e-5f);
+  ExpectNear(part.transform().drawnPosition(), glm::vec3(1, 2, 3) + turn * glm::vec3(0, 2, 0));
+  ExpectNear(part.transform().position(), partPose);
+  ExpectNear(body.transform().position(), {0, 0, 0});
+  // Moving the parent carries the drawn pose along.
+  parent.transform().SetPosition({11, 0, 0});
+  ExpectNear(body.transform().drawnPosition(), {2, 2, 3});
+
+  // A new pose (a teleport) or a new parent drops it.
+  const std::function<void()> drops[] = {
+      [&] {
+        body.transform().SetLocalPosition({0, 0, 1});
+      },
+      [&] { body.transform().SetRotation(glm::quat(1, 0, 0, 0)); },
+      [&] { body.SetParent(nullptr, true); },
+  };
+  for (const auto& drop : drops) {
+    body.transform().SetDrawnPosition({5, 5, 5});
+    ExpectNear(body.transform().drawnPosition(), {5, 5, 5});
+    drop();
+    EXPECT_FALSE(body.transform().hasDrawnPose());
+    ExpectNear(part.transform().drawnPosition(), part.transform().position());
+  }
 }
 
 }  // namespace

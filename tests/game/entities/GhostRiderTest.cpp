@@ -49,6 +49,16 @@ TEST_F(GhostRiderTest, WaitsAtTheStartThenRidesThePathStepByStepFromTheFirstTouc
   Run(0.2f);  // ten physics steps of the race
   EXPECT_EQ(ghost->step(), 10u);
   EXPECT_EQ(GhostPosition(), glm::vec3(5.0f, -10.0f, 0.5f));
+  // Drawn as the physics draws the rider: between its last two steps' places.
+  Run(1.0f / 60.0f);
+  const float share = engine.time().physicsStepFraction();
+  ASSERT_GT(share, 0.1f);
+  const glm::vec3 drawn = ghost->model()->transform().drawnPosition();
+  const auto before = static_cast<float>(ghost->step() - 1);
+  const glm::vec3 between =
+      glm::mix(glm::vec3(0.5f * before, -before, 0.5f), GhostPosition(), share);
+  EXPECT_NEAR(drawn.x, between.x, 1e-5f);
+  EXPECT_NEAR(drawn.y, between.y, 1e-5f);
 
   // Its run over, it is gone; the rider rides on.
   Run(0.5f);

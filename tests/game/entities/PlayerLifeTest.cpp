@@ -110,6 +110,27 @@ TEST_F(PlayerLifeTest, DeathSwapsTheModelForARagdollPushedDownTheCourse) {
   }
 }
 
+TEST_F(PlayerLifeTest, TheRagdollIsDrawnWhereTheRiderWasDrawnUntilItsFirstStep) {
+  player->_rigidbody->SetVelocity({0, -20, 0});
+  for (int i = 0; i < 10; ++i) engine.Tick(1.0f / 60.0f);
+  const engine::Transform& body = rider->transform();
+  const glm::vec3 behind = body.drawnPosition() - body.position();
+  ASSERT_GT(glm::length(behind), 0.01f);  // drawn between steps, behind its pose
+
+  player->Kill();
+  engine.time().SetTimeScale(0.0f);  // frames without a step
+  engine.Tick(1.0f / 60.0f);
+  for (engine::Rigidbody* bone : Bones()) {
+    const glm::vec3 offset = bone->transform().drawnPosition() - bone->transform().position();
+    EXPECT_NEAR(glm::length(offset - behind), 0.0f, 1e-5f);
+  }
+  // From its first step on the physics draws it, between its own poses.
+  engine.time().SetTimeScale(1.0f);
+  for (int i = 0; i < 3; ++i) engine.Tick(1.0f / 60.0f);
+  EXPECT_FALSE(ragdoll->transform().hasDrawnPose());
+  for (engine::Rigidbody* bone : Bones()) EXPECT_TRUE(bone->transform().hasDrawnPose());
+}
+
 TEST_F(PlayerLifeTest, ResetPutsTheRiderBackWholeAndStopsThePush) {
   // Straight after the crash, before the ragdoll has moved or the push has run.
   player->Kill();

@@ -99,6 +99,18 @@ TEST(TrailGeneratorTest, NothingIsLaidOnTheFirstFrameOrBelowMinDistance) {
   EXPECT_EQ(generator.positionLastFrame(), glm::vec3(0, -0.12f, 0));
 }
 
+TEST(TrailGeneratorTest, PairsAreLaidWhereTheBoardIsDrawnSoTheRibbonEndsAtIt) {
+  TrailRig rig;
+  rig.LayPairs(2);
+  // A board moved by the physics is drawn up to a step behind its pose.
+  rig.board->transform().SetPosition({0, -5, 0});
+  rig.board->transform().SetDrawnPosition({0, -4.25f, 0});
+  rig.engine.Tick(kFrame);
+  ASSERT_EQ(rig.pairs(), 3u);
+  EXPECT_EQ(rig.generator->vertices()[4], glm::vec3(-0.5f, -4.25f, 0));
+  EXPECT_EQ(rig.generator->vertices()[5], glm::vec3(0.5f, -4.25f, 0));
+}
+
 TEST(TrailGeneratorTest, SlowMovementLaysAPairEveryMinDistanceFromTheLast) {
   TrailRig rig;
   const float steps[] = {0.25f, 0.5f, 0.75f, 1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 2.5f, 3.0f};

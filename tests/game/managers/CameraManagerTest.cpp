@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/tween/TweenSystem.h"
 #include "game/core/managers/CameraManager.h"
 
@@ -130,6 +131,34 @@ TEST_F(CameraManagerTest, FlightsRunOnRealTimeWithACubicEaseOut) {
   rig->MoveToSky();
   for (int i = 0; i < 61; ++i) engine.Tick(1.0f / 60.0f);
   ExpectNear(camera->transform().position(), data.startScenePoint);
+}
+
+TEST_F(CameraManagerTest, TheCameraIsDrawnFromWhereTheTargetIsDrawnOnTheAxesItFollows) {
+  rig->SetTarget(rider, true, true, true);
+  rig->SetFixedPosition({0, 7, 0}, std::vector<int32_t>{1});
+  rider->transform().SetDrawnPosition({4, -29, 3});  // drawn between physics steps
+  rig->UpdateCameraPosition();
+  ExpectNear(camera->transform().position(), {5, 17, 21});
+  ExpectNear(camera->transform().drawnPosition(), {4, 17, 23});  // the fixed y is not followed
+}
+
+TEST_F(CameraManagerTest, FollowingAMovingBodyKeepsItsDrawnPlaceInThePicture) {
+  auto& body = rider->AddComponent<engine::Rigidbody>();
+  body.SetUseGravity(false);
+  body.SetVelocity({3, -20, 0});
+  rig->SetTarget(rider, true, true, false);
+  glm::vec3 lastCamera(0.0f);
+  for (int frame = 0; frame < 40; ++frame) {
+    engine.Tick(1.0f / 60.0f);
+    rig->UpdateCameraPosition();  // as the game controller does after every frame
+    const engine::Transform& drawnCamera = camera->transform();
+    const glm::vec3 seen = rider->transform().drawnPosition() - drawnCamera.drawnPosition();
+    ExpectNear(seen, glm::vec3(0, -10, 1 - 20));
+    // The world goes by evenly: the drawn camera moves by the frame's share every frame.
+    if (frame > 3)
+      ExpectNear(drawnCamera.drawnPosition() - lastCamera, glm::vec3(3, -20, 0) / 60.0f);
+    lastCamera = drawnCamera.drawnPosition();
+  }
 }
 
 }  // namespace
