@@ -17,23 +17,13 @@ const Transform* Transform::parent() const {
 }
 
 // One walk down the parent chain gives all three world values, with the same arithmetic in
-// the same order as composing each of them from the parent's on its own.
-void Transform::ComposeWorld(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const {
-  const Transform* p = parent();
-  if (!p) {
-    position = localPosition_;
-    rotation = localRotation_;
-    scale = localScale_;
-    return;
-  }
-  p->ComposeWorld(position, rotation, scale);
-  ApplyLocal(position, rotation, scale);
-}
-
-// As ComposeWorld, with each link's drawn pose in place of its pose where it has one.
-void Transform::ComposeDrawn(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const {
-  const glm::vec3& local = hasDrawnPose_ ? drawnPosition_ : localPosition_;
-  const glm::quat& turn = hasDrawnPose_ ? drawnRotation_ : localRotation_;
+// the same order as composing each of them from the parent's on its own. `Drawn` takes each
+// link's drawn pose in place of its pose where it has one.
+template <bool Drawn>
+void Transform::Compose(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const {
+  const bool drawn = Drawn && hasDrawnPose_;
+  const glm::vec3& local = drawn ? drawnPosition_ : localPosition_;
+  const glm::quat& turn = drawn ? drawnRotation_ : localRotation_;
   const Transform* p = parent();
   if (!p) {
     position = local;
@@ -41,10 +31,28 @@ void Transform::ComposeDrawn(glm::vec3& position, glm::quat& rotation, glm::vec3
     scale = localScale_;
     return;
   }
-  p->ComposeDrawn(position, rotation, scale);
+  p->Compose<Drawn>(position, rotation, scale);
   position = position + rotation * (scale * local);
   rotation = glm::normalize(rotation * turn);
   scale = scale * localScale_;
+}
+
+template <bool Drawn>
+glm::mat4 Transform::ComposeMatrix() const {
+  glm::vec3 position;
+  glm::quat rotation;
+  glm::vec3 scale;
+  Compose<Drawn>(position, rotation, scale);
+  glm::mat4 m = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation);
+  return glm::scale(m, scale);
+}
+
+void Transform::ComposeWorld(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const {
+  Compose<false>(position, rotation, scale);
+}
+
+void Transform::ComposeDrawn(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const {
+  Compose<true>(position, rotation, scale);
 }
 
 void Transform::SetDrawnPose(const glm::vec3& worldPosition, const glm::quat& worldRotation) {
@@ -90,12 +98,7 @@ glm::quat Transform::drawnRotation() const {
 }
 
 glm::mat4 Transform::drawnLocalToWorld() const {
-  glm::vec3 position;
-  glm::quat rotation;
-  glm::vec3 scale;
-  ComposeDrawn(position, rotation, scale);
-  glm::mat4 m = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation);
-  return glm::scale(m, scale);
+  return ComposeMatrix<true>();
 }
 
 glm::vec3 Transform::position() const {
@@ -160,12 +163,7 @@ glm::vec3 Transform::forward() const {
 }
 
 glm::mat4 Transform::localToWorld() const {
-  glm::vec3 position;
-  glm::quat rotation;
-  glm::vec3 scale;
-  ComposeWorld(position, rotation, scale);
-  glm::mat4 m = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation);
-  return glm::scale(m, scale);
+  return ComposeMatrix<false>();
 }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {

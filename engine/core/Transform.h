@@ -117,6 +117,10 @@ class Transform {
   const Transform* parent() const;
   void ComposeWorld(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const;
   void ComposeDrawn(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const;
+  template <bool Drawn>
+  void Compose(glm::vec3& position, glm::quat& rotation, glm::vec3& scale) const;
+  template <bool Drawn>
+  glm::mat4 ComposeMatrix() const;
   // A drawn world position in the parent's drawn frame; `parentRotation` is that frame's.
   glm::vec3 DrawnLocalPosition(const glm::vec3& world, glm::quat& parentRotation) const;
 
