@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 
 #include "OffscreenFixture.h"
@@ -488,15 +489,20 @@ TEST(ScreenshotTest, WritesTheFrameAsAnUprightPngOfTheScreenSize) {
 
 }  // namespace
 
-// A lit box under the sky, a textured and a flat quad over it, drawn by a renderer of its
-// own that keeps its programs in `programFile` (empty: none kept).
-engine::Image DrawWithPrograms(const std::filesystem::path& programFile) {
+// The small offscreen window the kept-programs tests draw in.
+std::unique_ptr<engine::SdlWindow> OpenSmallOffscreenWindow(std::string& error) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   engine::WindowOptions options;
   options.offscreen = true;
   options.size = glm::ivec2(180, 320);
+  return engine::SdlWindow::Open(options, &error);
+}
+
+// A lit box under the sky, a textured and a flat quad over it, drawn by a renderer of its
+// own that keeps its programs in `programFile` (empty: none kept).
+engine::Image DrawWithPrograms(const std::filesystem::path& programFile) {
   std::string error;
-  auto window = engine::SdlWindow::Open(options, &error);
+  auto window = OpenSmallOffscreenWindow(error);
   EXPECT_NE(window, nullptr) << error;
   if (!window) return {};
   engine::Image image;
@@ -578,12 +584,8 @@ TEST(ProgramFileTest, ALowerScaleFoundSlowerIsKeptForItsWindowSize) {
   namespace fs = std::filesystem;
   const fs::path file =
       fs::temp_directory_path() / ("fallline-programs-" + std::to_string(std::random_device{}()));
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  engine::WindowOptions options;
-  options.offscreen = true;
-  options.size = glm::ivec2(180, 320);
   std::string error;
-  auto window = engine::SdlWindow::Open(options, &error);
+  auto window = OpenSmallOffscreenWindow(error);
   ASSERT_NE(window, nullptr) << error;
   window->MakeCurrent();
   for (int run = 0; run < 2; ++run) {
