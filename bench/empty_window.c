@@ -2,13 +2,17 @@
  * size with a GL 3.3 core context (24-bit depth, as the game asks for) that clears and
  * swaps 30 frames. Built and run by measure.sh and launch.sh.
  *
- *   empty_window [triangle]
+ *   empty_window [triangle | fill] [frames]
  *
  * With `triangle` it also draws one triangle a frame with a program of its own: what the
  * driver itself takes once anything is drawn (its shader compiler and code generator, the
- * state of a draw), which an empty window never pays. */
+ * state of a draw), which an empty window never pays. With `fill` that triangle covers the
+ * whole window with the depth test on: the least a frame that draws every pixel once costs
+ * (clear, one pass over the window, present), the floor under any level's frame time.
+ * `frames` (default 30) runs longer, for frame times. */
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <stdlib.h>
 #include <string.h>
 
 typedef unsigned (*CreateShaderFn)(unsigned);
@@ -18,11 +22,14 @@ typedef unsigned (*CreateProgramFn)(void);
 typedef void (*AttachShaderFn)(unsigned, unsigned);
 typedef void (*GenFn)(int, unsigned*);
 typedef void (*DrawArraysFn)(unsigned, int, int);
+typedef int (*GetUniformLocationFn)(unsigned, const char*);
+typedef void (*Uniform1fFn)(int, float);
 
 static const char* kVertex =
     "#version 330 core\n"
     "const vec2 corners[3] = vec2[3](vec2(-0.5, -0.5), vec2(0.5, -0.5), vec2(0.0, 0.5));\n"
-    "void main() { gl_Position = vec4(corners[gl_VertexID], 0.0, 1.0); }\n";
+    "uniform float scale;\n"
+    "void main() { gl_Position = vec4(scale * corners[gl_VertexID], 0.5, 1.0); }\n";
 static const char* kFragment =
     "#version 330 core\n"
     "out vec4 color;\n"
@@ -49,7 +56,9 @@ static unsigned MakeProgram(void) {
 }
 
 int main(int argc, char** argv) {
-  const int triangle = argc > 1 && strcmp(argv[1], "triangle") == 0;
+  const int fill = argc > 1 && strcmp(argv[1], "fill") == 0;
+  const int triangle = fill || (argc > 1 && strcmp(argv[1], "triangle") == 0);
+  const int frames = argc > 2 ? atoi(argv[2]) : 30;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -72,9 +81,16 @@ int main(int argc, char** argv) {
     unsigned vao = 0;
     genVertexArrays(1, &vao);
     bindVertexArray(vao);
-    useProgram(MakeProgram());
+    const unsigned program = MakeProgram();
+    useProgram(program);
+    GetUniformLocationFn location =
+        (GetUniformLocationFn)SDL_GL_GetProcAddress("glGetUniformLocation");
+    Uniform1fFn uniform1f = (Uniform1fFn)SDL_GL_GetProcAddress("glUniform1f");
+    // A triangle with corners at (+-4, -4) and (0, 4) covers the whole window.
+    uniform1f(location(program, "scale"), fill ? 8.0f : 1.0f);
+    if (fill) ((UintFn)SDL_GL_GetProcAddress("glEnable"))(GL_DEPTH_TEST);
   }
-  for (int frame = 0; frame < 30; ++frame) {
+  for (int frame = 0; frame < frames; ++frame) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
     }
