@@ -52,6 +52,20 @@ constexpr float kShadowAreaBudget = 0.15f;
 // On a surface at a grazing angle to the light a blob stretches; past this it is cut short.
 constexpr float kShadowMaxStretch = 3.0f;
 
+// A flat quad on the screen this large (pixels) or larger draws apart from textured quads.
+constexpr float kLargeFlatQuadPixels = 4096.0f;
+
+// The area a screen quad covers, in pixels (its corners go round it in order).
+float ScreenArea(const Quad& quad) {
+  float twice = 0.0f;
+  for (int i = 0; i < 4; ++i) {
+    const glm::vec3& a = quad.corners[i].position;
+    const glm::vec3& b = quad.corners[(i + 1) % 4].position;
+    twice += a.x * b.y - b.x * a.y;
+  }
+  return 0.5f * std::abs(twice);
+}
+
 // A mesh that has not moved nor changed colour for this many frames joins its cell's
 // merged mesh; one that moves leaves it at once.
 constexpr uint32_t kStillFrames = 30;
@@ -868,19 +882,36 @@ void RenderSystem::AddSprites() {
   // any run, marked by a u below zero that tells the shader not to sample. Quads with no
   // alpha at any corner blend to nothing and are left out: a clear panel over the whole
   // screen would cost as many pixels as the scene.
-  auto addList = [&](const DrawList& list, std::vector<SpriteBatch>& batches) {
+  // A large flat quad on the screen (a panel) is kept out of textured runs: there each of
+  // its pixels would pay for a texture read whose texel it ignores, and a panel behind a
+  // page of text is as many pixels as half the scene. Its run takes flat quads only.
+  auto addList = [&](const DrawList& list, std::vector<SpriteBatch>& batches, bool screen) {
+    bool flatRun = false;  // the last batch holds a large flat quad
     for (const Quad& quad : list.quads()) {
       if (quad.corners[0].color.a <= 0.0f && quad.corners[1].color.a <= 0.0f &&
           quad.corners[2].color.a <= 0.0f && quad.corners[3].color.a <= 0.0f) {
         continue;
       }
       const bool flat = quad.image == nullptr;
-      if (batches.empty() || batches.back().firstQuad + batches.back().quadCount != quadCount() ||
-          (!flat && batches.back().image && batches.back().image != quad.image)) {
-        batches.push_back({quadCount(), 0, quad.image, false, false});
-      } else if (!flat && !batches.back().image) {
-        batches.back().image = quad.image;
+      const bool large = screen && flat && ScreenArea(quad) >= kLargeFlatQuadPixels;
+      const bool follows =
+          !batches.empty() && batches.back().firstQuad + batches.back().quadCount == quadCount();
+      bool joins = follows;
+      if (joins && flat) joins = !large || !batches.back().image;
+      if (joins && !flat)
+        joins = batches.back().image ? batches.back().image == quad.image : !flatRun;
+      // Quads that hide what is under them need no blending (the same pixels).
+      const bool opaque = screen && flat && quad.corners[0].color.a >= 1.0f &&
+                          quad.corners[1].color.a >= 1.0f && quad.corners[2].color.a >= 1.0f &&
+                          quad.corners[3].color.a >= 1.0f;
+      if (!joins) {
+        batches.push_back({quadCount(), 0, quad.image, false, false, opaque});
+        flatRun = false;
+      } else {
+        if (!flat && !batches.back().image) batches.back().image = quad.image;
+        batches.back().opaque = batches.back().opaque && opaque;
       }
+      flatRun = flatRun || large;
       for (const QuadVertex& v : quad.corners) {
         f.quadVertices.push_back(v);
         if (flat) f.quadVertices.back().uv = glm::vec2(-1.0f);
@@ -889,9 +920,9 @@ void RenderSystem::AddSprites() {
     }
   };
   if (f.hasCamera) {
-    for (const DrawList* list : worldLists_) addList(*list, f.worldBatches);
+    for (const DrawList* list : worldLists_) addList(*list, f.worldBatches, false);
   }
-  for (const DrawList* list : screenLists_) addList(*list, f.screenBatches);
+  for (const DrawList* list : screenLists_) addList(*list, f.screenBatches, true);
 
 }
 

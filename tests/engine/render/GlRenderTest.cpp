@@ -160,6 +160,47 @@ TEST_F(RenderTest, ScreenListsDrawInPixelsFromTheBottomLeftAndFollowImageVersion
   EXPECT_EQ(Describe(PixelAt(image, 200, 300)), "(0, 0, 0)");
 }
 
+// Screen quads are batched by image, a large flat panel apart from textured quads and
+// drawn without blending while its batch is all opaque: the picture is still each quad
+// blended over the ones before it, in the list's order.
+TEST_F(RenderTest, ScreenQuadsBlendInTheirListsOrderWhateverTheirBatches) {
+  engine::Image tile;
+  tile.width = tile.height = 2;
+  tile.pixels.assign(16, 0);
+  for (int i = 0; i < 4; ++i) tile.pixels[i * 4 + 2] = tile.pixels[i * 4 + 3] = 255;  // blue
+  engine::DrawList list;
+  list.Add(Rect({10, 10}, {100, 100}, {1, 1, 1, 1}, &tile));
+  list.Add(Rect({0, 0}, {200, 200}, {1, 0, 0, 1}));           // an opaque panel over it
+  list.Add(Rect({20, 20}, {40, 40}, {0, 1, 0, 0.5f}));        // half green over the panel
+  list.Add(Rect({150, 150}, {190, 190}, {1, 1, 1, 0.5f}, &tile));  // half blue over it
+  list.Add(Rect({300, 300}, {340, 340}, {1, 1, 1, 1}, &tile));
+  list.Add(Rect({310, 310}, {320, 320}, {0, 0, 0, 0.5f}));    // small, into the tile's run
+  render->AddScreenList(&list);
+
+  const engine::Image image = Frame();
+  auto near = [](Rgb c, Rgb want) {
+    return std::abs(c.r - want.r) <= 2 && std::abs(c.g - want.g) <= 2 &&
+           std::abs(c.b - want.b) <= 2;
+  };
+  const struct {
+    glm::ivec2 at;
+    Rgb want;
+    const char* what;
+  } cases[] = {
+      {{50, 50}, {255, 0, 0}, "the panel hides the tile under it"},
+      {{30, 30}, {128, 128, 0}, "half green blends over the panel"},
+      {{170, 170}, {128, 0, 128}, "half blue blends over the panel"},
+      {{330, 330}, {0, 0, 255}, "the tile"},
+      {{315, 315}, {0, 0, 128}, "half black over the tile"},
+      {{250, 250}, {0, 0, 0}, "nothing"},
+  };
+  for (const auto& c : cases) {
+    const Rgb got = PixelAt(image, c.at.x, c.at.y);
+    EXPECT_PRED2(near, got, c.want) << c.what << ": " << Describe(got);
+  }
+  render->RemoveScreenList(&list);
+}
+
 // An image that can make its pixels again is drawn from its texture alone: its CPU copy goes
 // after the upload, changed rectangles go up on their own, and a new context makes it again.
 TEST_F(RenderTest, AnImageThatCanBeMadeAgainLetsItsPixelsGoOnceUploaded) {
