@@ -80,14 +80,26 @@ constexpr float kDetailPixels = 0.5f;
 // ones, for a round part of `radius` world units at `distance` from the camera: a circle of
 // r pixels drawn with s segments is off by r (1 - cos(pi / s)), about r pi^2 / (2 s^2).
 // `focal` is pixels per world unit at distance 1.
-int DetailFor(float radius, float distance, float focal) {
+float SegmentsNeeded(float radius, float distance, float focal) {
   const float pixels = focal * radius / distance;
-  const float needed = glm::pi<float>() * std::sqrt(pixels / (2.0f * kDetailPixels));
+  return glm::pi<float>() * std::sqrt(pixels / (2.0f * kDetailPixels));
+}
+
+// The coarsest detail with at least `needed` segments (the finest when none has).
+int DetailWith(float needed) {
   int detail = 0;
   while (detail + 1 < kDetailLevels && static_cast<float>(kDetailSegments[detail + 1]) >= needed)
     ++detail;
   return detail;
 }
+
+int DetailFor(float radius, float distance, float focal) {
+  return DetailWith(SegmentsNeeded(radius, distance, focal));
+}
+
+// A merged cell is built at one of these: 0 when its largest round part needs more segments
+// than the finest detail has (every member at the finest), else 1 + that part's detail.
+constexpr int kCellLevels = kDetailLevels + 1;
 
 uint64_t Mix(uint64_t h, uint64_t v) {
   h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
@@ -292,7 +304,7 @@ struct RenderSystem::Batch {
     uint64_t builtSignature = 0;  // of the members it was built from; 0: none
     MergedMesh mesh;
   };
-  Level levels[kDetailLevels];
+  Level levels[kCellLevels];
 };
 
 RenderSystem::RenderSystem(Engine& engine)
@@ -637,9 +649,11 @@ void RenderSystem::AddMeshDraws() {
     const glm::vec3 center = (batch.least + batch.most) * 0.5f;
     const float reach = glm::length(batch.most - batch.least) * 0.5f;
     const float nearest = std::max(glm::distance(center, f.cameraPosition) - reach, f.nearPlane);
-    const int detail = DetailFor(batch.largest, nearest, focal);
-    Batch::Level& level = batch.levels[detail];
-    if (level.builtSignature != batch.signature) BuildBatch(batch, detail);
+    const float needed = SegmentsNeeded(batch.largest, nearest, focal);
+    const int cellLevel =
+        needed > static_cast<float>(kDetailSegments[0]) ? 0 : 1 + DetailWith(needed);
+    Batch::Level& level = batch.levels[cellLevel];
+    if (level.builtSignature != batch.signature) BuildBatch(batch, cellLevel);
     if (level.mesh.triangles == 0) continue;
     MeshDraw d;
     d.source = MeshSource::Merged;
@@ -660,11 +674,20 @@ void RenderSystem::AddMeshDraws() {
   AddShadows();
 }
 
-void RenderSystem::BuildBatch(Batch& batch, int detail) {
-  Batch::Level& level = batch.levels[detail];
+void RenderSystem::BuildBatch(Batch& batch, int cellLevel) {
+  Batch::Level& level = batch.levels[cellLevel];
   mergedVertices_.clear();
   mergedIndices_.clear();
+  // The largest round part needs at most this many segments at the cell's nearest point;
+  // a smaller one there needs fewer, by the square root of its share of that radius.
+  const int largestDetail = std::max(cellLevel - 1, 0);
+  const float largestNeeds = static_cast<float>(kDetailSegments[largestDetail]);
   for (const MeshRenderer* r : batch.members) {
+    int detail = largestDetail;
+    if (cellLevel > 0 && batch.largest > 0.0f) {
+      const float share = RoundRadius(*r, r->lastModel_) / batch.largest;
+      detail = std::max(largestDetail, DetailWith(largestNeeds * std::sqrt(share)));
+    }
     std::span<const glm::vec3> positions, normals;
     std::span<const int32_t> triangles;
     if (r->mesh) {
