@@ -736,7 +736,8 @@ void RenderSystem::AddShadows() {
     if (!r->castShadow) continue;
     const Bounds& bounds =
         r->mesh ? r->mesh->bounds() : primitiveBounds_[static_cast<int>(r->primitive)];
-    const Sphere s = WorldSphere(r->transform().drawnLocalToWorld(), bounds);
+    // Its drawn pose as this frame's mesh pass found it (composed once a frame).
+    const Sphere s = WorldSphere(r->lastModel_, bounds);
     // A blob about the size of the shape: the mean of its half sizes.
     const float radius = (s.extents.x + s.extents.y + s.extents.z) / 3.0f;
     const float distance = glm::distance(s.center, f.cameraPosition);
