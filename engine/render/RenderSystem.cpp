@@ -674,20 +674,61 @@ void RenderSystem::AddMeshDraws() {
   AddShadows();
 }
 
+namespace {
+
+// Whether a point (in a primitive's own space) lies inside the closed shape drawn with
+// `segments`, by a margin: the polygon's sides lie inside the round shape's outline.
+bool InsidePrimitive(PrimitiveType type, int segments, const glm::vec3& q) {
+  constexpr float kMargin = 1e-3f;
+  const float inset = std::cos(glm::pi<float>() / static_cast<float>(std::max(segments, 3)));
+  const float across = std::sqrt(q.x * q.x + q.z * q.z);
+  switch (type) {
+    case PrimitiveType::Box:
+      return std::max({std::abs(q.x), std::abs(q.y), std::abs(q.z)}) < 0.5f - kMargin;
+    case PrimitiveType::Sphere:
+      return glm::length(q) < 0.5f * inset * inset - kMargin;
+    case PrimitiveType::Cylinder:
+      return std::abs(q.y) < 1.0f - kMargin && across < 0.5f * inset - kMargin;
+    case PrimitiveType::Cone:
+      return q.y > -0.5f + kMargin && across < 0.5f * (0.5f - q.y) * inset - kMargin;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void RenderSystem::BuildBatch(Batch& batch, int cellLevel) {
   Batch::Level& level = batch.levels[cellLevel];
   mergedVertices_.clear();
   mergedIndices_.clear();
-  // The largest round part needs at most this many segments at the cell's nearest point;
-  // a smaller one there needs fewer, by the square root of its share of that radius.
-  const int largestDetail = std::max(cellLevel - 1, 0);
-  const float largestNeeds = static_cast<float>(kDetailSegments[largestDetail]);
+  auto detailOf = [&](const MeshRenderer* r) {
+    const int largestDetail = std::max(cellLevel - 1, 0);
+    if (cellLevel == 0 || batch.largest <= 0.0f) return largestDetail;
+    // The largest round part needs at most kDetailSegments[largestDetail] segments at the
+    // cell's nearest point; a smaller one there needs fewer, by the square root of its
+    // share of that radius.
+    const float share = RoundRadius(*r, r->lastModel_) / batch.largest;
+    return std::max(largestDetail,
+                    DetailWith(static_cast<float>(kDetailSegments[largestDetail]) *
+                               std::sqrt(share)));
+  };
+  // The closed shapes of the cell: a face wholly inside one of them cannot be seen from
+  // outside it (its faces hide it; they are opaque and drawn with it), so it is left out.
+  solids_.clear();
   for (const MeshRenderer* r : batch.members) {
-    int detail = largestDetail;
-    if (cellLevel > 0 && batch.largest > 0.0f) {
-      const float share = RoundRadius(*r, r->lastModel_) / batch.largest;
-      detail = std::max(largestDetail, DetailWith(largestNeeds * std::sqrt(share)));
-    }
+    if (r->mesh) continue;
+    const PrimitiveType type = r->primitive;
+    if (type != PrimitiveType::Box && type != PrimitiveType::Sphere &&
+        type != PrimitiveType::Cylinder && type != PrimitiveType::Cone)
+      continue;
+    if (std::abs(glm::determinant(glm::mat3(r->lastModel_))) < 1e-12f) continue;
+    const Sphere sphere = WorldSphere(r->lastModel_, primitiveBounds_[static_cast<int>(type)]);
+    solids_.push_back({r, glm::inverse(r->lastModel_), sphere.center, sphere.radius,
+                       kDetailSegments[detailOf(r)]});
+  }
+  for (const MeshRenderer* r : batch.members) {
+    const int detail = detailOf(r);
     std::span<const glm::vec3> positions, normals;
     std::span<const int32_t> triangles;
     if (r->mesh) {
@@ -720,8 +761,33 @@ void RenderSystem::BuildBatch(Batch& batch, int cellLevel) {
       const float length = glm::length(n);
       mergedVertices_.push_back({p, length > 0.0f ? n / length : n, color});
     }
-    for (const int32_t index : triangles)
-      mergedIndices_.push_back(base + static_cast<uint32_t>(index));
+    // Which of the other shapes that reach it hold each vertex (up to 64 of them).
+    const Bounds& bounds =
+        r->mesh ? r->mesh->bounds() : primitiveBounds_[static_cast<int>(r->primitive)];
+    const Sphere own = WorldSphere(r->lastModel_, bounds);
+    uint64_t near = 0;
+    int bit = 0;
+    insideOf_.assign(positions.size(), 0);
+    for (const Solid& solid : solids_) {
+      if (bit == 64) break;
+      if (solid.renderer == r ||
+          glm::distance(solid.center, own.center) >= solid.radius + own.radius)
+        continue;
+      near |= uint64_t{1} << bit;
+      for (size_t i = 0; i < positions.size(); ++i) {
+        const glm::vec3 q(solid.toLocal * glm::vec4(mergedVertices_[base + i].position, 1.0f));
+        if (InsidePrimitive(solid.renderer->primitive, solid.segments, q))
+          insideOf_[i] |= uint64_t{1} << bit;
+      }
+      ++bit;
+    }
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+      const auto a = static_cast<size_t>(triangles[t]), b = static_cast<size_t>(triangles[t + 1]),
+                 c = static_cast<size_t>(triangles[t + 2]);
+      if (near && (insideOf_[a] & insideOf_[b] & insideOf_[c]) != 0) continue;  // hidden
+      for (const size_t index : {a, b, c})
+        mergedIndices_.push_back(base + static_cast<uint32_t>(index));
+    }
   }
   level.builtSignature = batch.signature;
   level.mesh.triangles = static_cast<uint32_t>(mergedIndices_.size() / 3);

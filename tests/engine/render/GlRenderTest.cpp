@@ -354,6 +354,39 @@ TEST_F(RenderTest, StillMeshesMergeWithoutChangingThePictureAndLeaveWhenTheyChan
   EXPECT_PRED1(Reddish, PixelAt(moved, now.x, now.y)) << Describe(PixelAt(moved, now.x, now.y));
 }
 
+// A merged cell leaves out the faces that lie wholly inside another of its closed shapes (a
+// box in a box, the bottom of a block sunk into another); every face with a corner outside
+// stays, so the picture is the one the shapes make drawn one by one.
+TEST_F(RenderTest, MergedCellsLeaveOutOnlyFacesInsideAnotherOfTheirShapes) {
+  AddCamera({4, 3, 0}, {25, 0, 0});
+  auto grey = Colour({0.5f, 0.52f, 0.56f, 1.0f});
+  auto red = Colour({0.85f, 0.1f, 0.08f, 1.0f});
+  auto blue = Colour({0.2f, 0.3f, 0.9f, 1.0f});
+  AddShape(engine::PrimitiveType::Box, grey.get(), {3, 1, 6}, {2, 2, 2});
+  AddShape(engine::PrimitiveType::Box, red.get(), {3, 1, 6}, {0.5f, 0.5f, 0.5f});  // inside
+  AddShape(engine::PrimitiveType::Box, grey.get(), {5.5f, 1, 6}, {2, 2, 2});
+  // Its bottom face inside the grey block, its sides half out of it.
+  AddShape(engine::PrimitiveType::Box, blue.get(), {5.5f, 2, 6}, {1, 1.5f, 1});
+
+  const engine::Image first = Frame();
+  const int firstTriangles = render->lastFrameStats().triangles;
+  const int firstDraws = render->lastFrameStats().drawCalls;
+  engine::Image merged;
+  for (int i = 0; i < 40; ++i) merged = Frame();
+  ASSERT_LT(render->lastFrameStats().drawCalls, firstDraws) << "the shapes are merged";
+  EXPECT_EQ(render->lastFrameStats().triangles, firstTriangles - 12 - 2);
+  int differing = 0;
+  for (size_t i = 0; i < first.pixels.size(); i += 4) {
+    for (size_t c = 0; c < 3; ++c) {
+      if (std::abs(first.pixels[i + c] - merged.pixels[i + c]) > 12) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  EXPECT_LE(differing, 10) << "of " << first.pixels.size() / 4 << " pixels";
+}
+
 // A round shape drawn on its own keeps every segment while it is large on the screen and
 // is drawn with fewer once it is small.
 TEST_F(RenderTest, RoundShapesGetFewerSegmentsOnlyWhenSmallOnTheScreen) {
