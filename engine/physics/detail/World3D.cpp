@@ -227,6 +227,74 @@ class World3D::Solver : public btSequentialImpulseConstraintSolver {
   }
 };
 
+// Passes over the pairs whose test could not change anything: a trigger against another
+// object, neither of them moved by the solver (static or kinematic), both standing as they
+// stood at the last dispatch, one a sphere and the other convex. Bullet tests those with one
+// contact point computed from the two poses alone, and a manifold tested again at the poses
+// of its last test keeps the points it has (the new point replaces its equal); only the
+// points' ages would grow, and nothing reads a trigger's points but whether there are any.
+// The pair stays where it is in the broadphase's list, so every other pair keeps its order.
+class World3D::Dispatcher : public btCollisionDispatcher {
+ public:
+  explicit Dispatcher(btCollisionConfiguration* configuration)
+      : btCollisionDispatcher(configuration) {
+    setNearCallback(&NearCallback);
+  }
+
+  // Counts the dispatches, one a step; a pair's two sides are compared with how they stood at
+  // the one before.
+  void BeginDispatch() { ++dispatch_; }
+
+ private:
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                           const btDispatcherInfo& info) {
+    // A pair without an algorithm is new at this dispatch: it is tested.
+    if (pair.m_algorithm && static_cast<Dispatcher&>(dispatcher).StandsStill(pair)) return;
+    defaultNearCallback(pair, dispatcher, info);
+  }
+
+  bool StandsStill(const btBroadphasePair& pair) {
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject()) return false;
+    if (a->hasContactResponse() && b->hasContactResponse()) return false;
+    const btCollisionShape* shapeA = a->getCollisionShape();
+    const btCollisionShape* shapeB = b->getCollisionShape();
+    const bool onePoint =
+        (shapeA->getShapeType() == SPHERE_SHAPE_PROXYTYPE && shapeB->isConvex()) ||
+        (shapeB->getShapeType() == SPHERE_SHAPE_PROXYTYPE && shapeA->isConvex());
+    if (!onePoint) return false;
+    auto* infoA = static_cast<ProxyInfo*>(a->getUserPointer());
+    auto* infoB = static_cast<ProxyInfo*>(b->getUserPointer());
+    if (!infoA || !infoB) return false;
+    // Both are brought up to date, so that each is known at the next dispatch.
+    const bool stillA = Still(*a, infoA->stance);
+    const bool stillB = Still(*b, infoB->stance);
+    return stillA && stillB;
+  }
+
+  // Whether the object stands as it stood at the last dispatch: pose, shape and activation
+  // (which decides whether the pair is tested at all).
+  bool Still(const btCollisionObject& object, ProxyInfo::Stance& stance) const {
+    if (stance.seenAt != dispatch_) {
+      const bool same = stance.seenAt + 1 == dispatch_ && stance.seenAt != 0 &&
+                        SameBits(stance.pose, object.getWorldTransform()) &&
+                        stance.shape == object.getCollisionShape() &&
+                        stance.activation == object.getActivationState();
+      if (!same) {
+        stance.movedAt = dispatch_;
+        stance.pose = object.getWorldTransform();
+        stance.shape = object.getCollisionShape();
+        stance.activation = object.getActivationState();
+      }
+      stance.seenAt = dispatch_;
+    }
+    return stance.movedAt != dispatch_;
+  }
+
+  uint64_t dispatch_ = 0;
+};
+
 // Which pairs of objects are tested at all: never two parts of one body, never two static
 // colliders; a trigger meets anything but a triangle surface if one side moves, solid
 // colliders meet if one side is dynamic. (Testing a trigger against every triangle under it
@@ -257,7 +325,7 @@ World3D::World3D(Engine& engine, ContactLedger& ledger)
   pools.m_defaultMaxPersistentManifoldPoolSize = 1024;
   pools.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
   configuration_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
-  dispatcher_ = std::make_unique<btCollisionDispatcher>(configuration_.get());
+  dispatcher_ = std::make_unique<Dispatcher>(configuration_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<Solver>();
   filter_ = std::make_unique<PairFilter>();
@@ -646,6 +714,7 @@ void World3D::Step(float step) {
   for (Joint* joint : joints_)
     if (!joint->state_->constraint) TryBuild(*joint);
 
+  dispatcher_->BeginDispatch();
   world_->stepSimulation(step, 0, step);
   WriteBack();
   pairs_.Commit(ledger_);
