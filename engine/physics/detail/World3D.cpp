@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "engine/core/Engine.h"
@@ -103,9 +104,9 @@ class World3D::DynamicsWorld : public btDiscreteDynamicsWorld {
   // and visiting hundreds of them every step costs more than the moving ones.
   void updateAabbs() override {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
-      if (m_nonStaticRigidBodies[i]->isActive()) updateSingleAabb(m_nonStaticRigidBodies[i]);
+      if (m_nonStaticRigidBodies[i]->isActive()) UpdateAabb(*m_nonStaticRigidBodies[i]);
     for (btCollisionObject* trigger : owner_.bodyTriggers_)
-      if (trigger->isActive()) updateSingleAabb(trigger);
+      if (trigger->isActive()) UpdateAabb(*trigger);
   }
 
  protected:
@@ -202,6 +203,49 @@ class World3D::DynamicsWorld : public btDiscreteDynamicsWorld {
   }
 
  private:
+  // updateSingleAabb, with a shortcut for a box that is what it was: the broadphase would
+  // find that its tree leaf still holds it and only mark it as updated in this round (the
+  // mark keeps it in the tree of moving objects). Other boxes go the whole way.
+  void UpdateAabb(btCollisionObject& object) {
+    btVector3 low;
+    btVector3 high;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), low, high);
+    const btVector3 room(gContactBreakingThreshold, gContactBreakingThreshold,
+                         gContactBreakingThreshold);
+    low -= room;
+    high += room;
+    auto* proxy = static_cast<btDbvtProxy*>(object.getBroadphaseHandle());
+    btDbvtBroadphase& broadphase = *owner_.broadphase_;
+    const bool same =
+        proxy && proxy->stage != btDbvtBroadphase::STAGECOUNT &&
+        std::memcmp(low.m_floats, proxy->m_aabbMin.m_floats, 3 * sizeof(btScalar)) == 0 &&
+        std::memcmp(high.m_floats, proxy->m_aabbMax.m_floats, 3 * sizeof(btScalar)) == 0 &&
+        (high - low).length2() < btScalar(1e12) &&
+        proxy->leaf->volume.Contain(btDbvtVolume::FromMM(low, high));
+    if (!same) {
+      updateSingleAabb(&object);
+      return;
+    }
+    // btDbvtBroadphase::setAabb's own steps for a box its leaf contains: counted as an update
+    // call, moved to the head of this round's list.
+    ++broadphase.m_updates_call;
+    btDbvtProxy*& from = broadphase.m_stageRoots[proxy->stage];
+    if (proxy->links[0]) {
+      proxy->links[0]->links[1] = proxy->links[1];
+    } else {
+      from = proxy->links[1];
+    }
+    if (proxy->links[1]) proxy->links[1]->links[0] = proxy->links[0];
+    proxy->m_aabbMin = low;
+    proxy->m_aabbMax = high;
+    proxy->stage = broadphase.m_stageCurrent;
+    btDbvtProxy*& to = broadphase.m_stageRoots[broadphase.m_stageCurrent];
+    proxy->links[0] = nullptr;
+    proxy->links[1] = to;
+    if (to) to->links[0] = proxy;
+    to = proxy;
+  }
+
   struct IslandObject {
     btCollisionObject* object;
     int index;  // in the world's array of collision objects
