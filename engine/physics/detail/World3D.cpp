@@ -2,6 +2,7 @@
 
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btSphereSphereCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include <algorithm>
@@ -68,6 +69,61 @@ btVector3 VelocityAt(const btCollisionObject* object, const btVector3& point) {
   if (!body) return btVector3(0, 0, 0);
   return body->getVelocityInLocalPoint(point - body->getCenterOfMassPosition());
 }
+
+// Two spheres, Bullet's way, with a shortcut when one is a trigger. Bullet empties a sphere
+// pair's manifold at every test and gives it one point when the spheres touch; of a
+// trigger's manifold only whether it holds a point is read (and the point's part indices,
+// which stay those of this pair). So while the pair keeps touching, its point is kept as it
+// is instead of being made again.
+class SphereSphere : public btSphereSphereCollisionAlgorithm {
+ public:
+  SphereSphere(const btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper* a,
+               const btCollisionObjectWrapper* b)
+      : btSphereSphereCollisionAlgorithm(nullptr, info, a, b) {
+    btPersistentManifold* own[1];
+    btManifoldArray found;
+    found.initializeFromBuffer(own, 0, 1);
+    getAllContactManifolds(found);
+    manifold_ = found.size() == 1 ? found[0] : nullptr;
+  }
+
+  void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                        const btDispatcherInfo& info, btManifoldResult* result) override {
+    if (!manifold_ || (a->getCollisionObject()->hasContactResponse() &&
+                       b->getCollisionObject()->hasContactResponse())) {
+      btSphereSphereCollisionAlgorithm::processCollision(a, b, info, result);
+      return;
+    }
+    // btSphereSphereCollisionAlgorithm::processCollision's own arithmetic.
+    result->setPersistentManifold(manifold_);
+    const auto& sphereA = static_cast<const btSphereShape&>(*a->getCollisionShape());
+    const auto& sphereB = static_cast<const btSphereShape&>(*b->getCollisionShape());
+    const btVector3 diff = a->getWorldTransform().getOrigin() - b->getWorldTransform().getOrigin();
+    const btScalar length = diff.length();
+    const btScalar radiusA = sphereA.getRadius();
+    const btScalar radiusB = sphereB.getRadius();
+    const bool touching = !(length > radiusA + radiusB + result->m_closestPointDistanceThreshold);
+    if (touching && manifold_->getNumContacts() > 0) return;
+    manifold_->clearManifold();
+    if (!touching) return;
+    btVector3 normal(1, 0, 0);
+    if (length > SIMD_EPSILON) normal = diff / length;
+    const btVector3 onB = b->getWorldTransform().getOrigin() + radiusB * normal;
+    result->addContactPoint(normal, onB, length - (radiusA + radiusB));
+  }
+
+  struct CreateFunc : btCollisionAlgorithmCreateFunc {
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
+                                                   const btCollisionObjectWrapper* a,
+                                                   const btCollisionObjectWrapper* b) override {
+      void* memory = info.m_dispatcher1->allocateCollisionAlgorithm(sizeof(SphereSphere));
+      return new (memory) SphereSphere(info, a, b);
+    }
+  };
+
+ private:
+  btPersistentManifold* manifold_ = nullptr;
+};
 
 }  // namespace
 
@@ -390,6 +446,9 @@ World3D::World3D(Engine& engine, ContactLedger& ledger)
                                            sphereBox_.get());
   dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
                                            boxSphere_.get());
+  sphereSphere_ = std::make_unique<SphereSphere::CreateFunc>();
+  dispatcher_->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
+                                           sphereSphere_.get());
   // Static objects are asleep and keep their boxes; moved ones are updated one by one.
   world_->setForceUpdateAllAabbs(false);
   // No swept boxes: nothing uses continuous collision, and larger boxes only mean more

@@ -279,6 +279,7 @@ class World3D {
   std::unique_ptr<Dispatcher> dispatcher_;
   std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereBox_;
   std::unique_ptr<btCollisionAlgorithmCreateFunc> boxSphere_;
+  std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereSphere_;
   std::unique_ptr<btDbvtBroadphase> broadphase_;
   class Solver;
   std::unique_ptr<Solver> solver_;
