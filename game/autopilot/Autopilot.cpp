@@ -421,6 +421,20 @@ float Autopilot::ChooseHeading(const glm::vec2& rider, const glm::vec2& target,
                  -maxHeading, maxHeading);
   float best = wanted;
   float bestCost = std::numeric_limits<float>::max();
+  // What each heading asks of a hazard that depends on the hazard alone: its offset from the
+  // rider and how far off the heading's line it may lie and still matter. The list grows to
+  // the most hazards a choice has seen, so choosing does not allocate while riding.
+  struct Near {
+    glm::vec2 position;
+    glm::vec2 offset;
+    float radius;
+    float line;
+  };
+  thread_local std::vector<Near> nearby;
+  nearby.clear();
+  for (const Hazard& hazard : hazards)
+    nearby.push_back({hazard.position, hazard.position - rider, hazard.radius,
+                      hazard.radius + kRiderRadius + kClearance + kLineRoom});
   const int steps = static_cast<int>(std::floor(maxHeading / kHeadingStep));
   for (int i = -steps; i <= steps + 1; ++i) {
     // The last candidate is the wanted heading itself, so a clear path takes it exactly.
@@ -428,14 +442,12 @@ float Autopilot::ChooseHeading(const glm::vec2& rider, const glm::vec2& target,
     const glm::vec2 direction = i > steps ? Direction(heading) : StepDirection(i);
     const glm::vec2 end = rider + direction * kLookAhead;
     float cost = std::abs(heading - wanted);
-    for (const Hazard& hazard : hazards) {
+    for (const Near& hazard : nearby) {
       // Costs only grow: a heading already no better than the best one is given up.
       if (!(cost < bestCost - 1e-4f)) break;
       // The distance to the heading's line is never more than that to its segment: a hazard
       // clear of the line by more than the clearance (with room for rounding) adds nothing.
-      const glm::vec2 offset = hazard.position - rider;
-      if (std::abs(direction.x * offset.y - direction.y * offset.x) >
-          hazard.radius + kRiderRadius + kClearance + kLineRoom)
+      if (std::abs(direction.x * hazard.offset.y - direction.y * hazard.offset.x) > hazard.line)
         continue;
       const float clearance =
           DistanceToSegment(hazard.position, rider, end) - hazard.radius - kRiderRadius;
