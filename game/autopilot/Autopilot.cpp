@@ -239,6 +239,10 @@ void Autopilot::RefreshLists() {
   }
   // Room for every hazard within reach at once: the ride never grows the list.
   hazards_.reserve(hazardObjects_.size());
+  wakeKnown_ = false;
+  awake_.reserve(hazardObjects_.size());
+  sleepers_.reserve(hazardObjects_.size());
+  visiting_.reserve(hazardObjects_.size());
 }
 
 GameManager* Autopilot::Game() const {
@@ -296,20 +300,20 @@ void Autopilot::Race(double /*now*/, std::vector<engine::InputEvent>& out) {
   if (riderSeen_) travelled_ += glm::length(position - riderSeenAt_) * (1.0 + 1e-5) + 1e-6;
   riderSeen_ = true;
   riderSeenAt_ = position;
-  for (HazardObject& found : hazardObjects_) {
+  auto visit = [&](HazardObject& found) {
     // Still too far to lower the clearance or to be within reach of a heading's look-ahead.
     if (found.placed && found.placedAt == watchedChanges && found.skipShapes == shapeChanges &&
         found.skipRide == ride_ && travelled_ < found.skipUntil)
-      continue;
+      return;
     const engine::SceneObject& object = found.hazard->object();
-    if (!object.activeSelf()) continue;
+    if (!object.activeSelf()) return;
     const engine::SceneObject* parent = object.parent();
     if (parent) {
       if (parent != askedParent) {
         askedParent = parent;
         parentActive = parent->activeInHierarchy();
       }
-      if (!parentActive) continue;
+      if (!parentActive) return;
     }
     glm::vec3 at;
     glm::vec3 scale;
@@ -352,9 +356,47 @@ void Autopilot::Race(double /*now*/, std::vector<engine::InputEvent>& out) {
       found.skipShapes = shapeChanges;
       found.skipRide = ride_;
     }
-    if (distance > reachable) continue;
+    if (distance > reachable) return;
     hazards_.push_back({at2, radius});
+  };
+  // Whether the pass at the next frame skips it for certain while the rider has not gone
+  // its skipUntil (the test above, with the transforms, shapes and ride of this frame).
+  auto sleeps = [&](const HazardObject& found) {
+    return found.placed && found.placedAt == watchedChanges && found.skipShapes == shapeChanges &&
+           found.skipRide == ride_ && travelled_ < found.skipUntil;
+  };
+  auto soonest = [](const Sleeper& x, const Sleeper& y) { return x.until > y.until; };
+  if (!(wakeKnown_ && wakeWatched_ == watchedChanges && wakeShapes_ == shapeChanges &&
+        wakeRide_ == ride_)) {
+    visiting_.clear();
+    for (uint32_t i = 0; i < hazardObjects_.size(); ++i) visiting_.push_back(i);
+    sleepers_.clear();
+  } else {
+    // Every hazard still asleep would be skipped; those awake and those the rider has now
+    // gone far enough for are looked at, in the list's order.
+    visiting_.assign(awake_.begin(), awake_.end());
+    while (!sleepers_.empty() && !(travelled_ < sleepers_.front().until)) {
+      visiting_.push_back(sleepers_.front().index);
+      std::pop_heap(sleepers_.begin(), sleepers_.end(), soonest);
+      sleepers_.pop_back();
+    }
+    std::sort(visiting_.begin(), visiting_.end());
   }
+  awake_.clear();
+  for (const uint32_t index : visiting_) {
+    HazardObject& found = hazardObjects_[index];
+    visit(found);
+    if (sleeps(found)) {
+      sleepers_.push_back({found.skipUntil, index});
+      std::push_heap(sleepers_.begin(), sleepers_.end(), soonest);
+    } else {
+      awake_.push_back(index);
+    }
+  }
+  wakeKnown_ = true;
+  wakeWatched_ = watchedChanges;
+  wakeShapes_ = shapeChanges;
+  wakeRide_ = ride_;
   if (style_ == Style::NoSteer) return;
 
   // The nearest checkpoint or jump ahead that can still be reached; else straight on.
