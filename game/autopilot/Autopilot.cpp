@@ -37,7 +37,10 @@ constexpr float kRadToDeg = 57.29578f;
 constexpr double kRetapAfter = 0.25;       // seconds without a race start before tapping again
 constexpr float kMaxHeading = 50.0f;       // degrees; steeper turns bleed too much speed
 constexpr float kCourseHalfWidth = 34.0f;  // world units from the centre line kept clear
-constexpr float kLookAhead = 24.0f;        // world units of path checked against hazards
+constexpr float kLookAhead = Autopilot::kLookAhead;
+// The pilot steers again only a frame later: at a few frames a second the path checked
+// against hazards is at least what the rider covers in this many frames.
+constexpr float kLookAheadFrames = 8.0f;
 constexpr float kRiderRadius = 0.8f;       // world units
 constexpr float kClearance = 1.2f;         // world units kept between the rider and a hazard
 constexpr float kScreenMargin = 40.0f;     // pixels: a finger this near an edge is lifted
@@ -157,6 +160,7 @@ void Autopilot::Act(double unscaledTime, std::vector<engine::InputEvent>& out) {
     case Phase::WaitForStart: {
       if ((state == State::Normal || state == State::Finishing) && !RiderDead(*game)) {
         phase_ = Phase::Racing;
+        lastRaceTime_ = -1.0;
         clearance_ = std::numeric_limits<float>::infinity();
         ++ride_;
         // The tapping player's finger is off the screen for the whole ride.
@@ -249,9 +253,12 @@ Kestrel::Core::Managers::MenuManager* Autopilot::Menu() const {
   return FirstActive(menus_);
 }
 
-void Autopilot::Race(double /*now*/, std::vector<engine::InputEvent>& out) {
+void Autopilot::Race(double now, std::vector<engine::InputEvent>& out) {
   Player* rider = Game()->player.get();
   if (!rider) return;
+  const float frame = lastRaceTime_ >= 0.0 ? static_cast<float>(now - lastRaceTime_) : 0.0f;
+  lastRaceTime_ = now;
+  const float lookAhead = std::max(kLookAhead, kLookAheadFrames * rider->speed() * frame);
   const glm::vec3 position3 = rider->transform().position();
   const glm::vec2 position{position3.x, position3.y};
 
@@ -299,7 +306,8 @@ void Autopilot::Race(double /*now*/, std::vector<engine::InputEvent>& out) {
   for (HazardObject& found : hazardObjects_) {
     // Still too far to lower the clearance or to be within reach of a heading's look-ahead.
     if (found.placed && found.placedAt == watchedChanges && found.skipShapes == shapeChanges &&
-        found.skipRide == ride_ && travelled_ < found.skipUntil)
+        found.skipRide == ride_ && lookAhead <= found.skipLookAhead &&
+        travelled_ < found.skipUntil)
       continue;
     const engine::SceneObject& object = found.hazard->object();
     if (!object.activeSelf()) continue;
@@ -339,18 +347,19 @@ void Autopilot::Race(double /*now*/, std::vector<engine::InputEvent>& out) {
     const float radius = HazardRadius(found, scale);
     const float distance = glm::length(at2 - position);
     clearance_ = std::min(clearance_, distance - radius - kRiderRadius);
-    const float reachable = kLookAhead + radius + kRiderRadius + kClearance + 1.0f;
+    const float reachable = lookAhead + radius + kRiderRadius + kClearance + 1.0f;
     if (found.placed) {
       // It matters again once nearer than its reach or than the clearance allows (which
       // only shrinks during a ride); rounding is given a generous margin.
       const double needed =
           static_cast<double>(radius) +
-          std::max(static_cast<double>(kLookAhead + kRiderRadius + kClearance + 1.0f),
+          std::max(static_cast<double>(lookAhead + kRiderRadius + kClearance + 1.0f),
                    static_cast<double>(clearance_) + kRiderRadius);
       const double room = static_cast<double>(distance) * (1.0 - 1e-5) - needed * (1.0 + 1e-5) - 1e-3;
       found.skipUntil = room > 0.0 ? travelled_ + room : -1.0;
       found.skipShapes = shapeChanges;
       found.skipRide = ride_;
+      found.skipLookAhead = lookAhead;
     }
     if (distance > reachable) continue;
     hazards_.push_back({at2, radius});
@@ -379,7 +388,8 @@ void Autopilot::Race(double /*now*/, std::vector<engine::InputEvent>& out) {
 
   const Kestrel::Core::Data::PlayerData* data = rider->_playerData;
   const float maxHeading = std::min(kMaxHeading, data ? data->maxAngle : kMaxHeading);
-  const float heading = ChooseHeading(position, target, hazards_, maxHeading, kCourseHalfWidth);
+  const float heading =
+      ChooseHeading(position, target, hazards_, maxHeading, kCourseHalfWidth, lookAhead);
 
   if (!fingerDown_) PressSteeringFinger(out);
   // The board turns by -sensitivity degrees per pixel the finger moves to the right, the
@@ -415,7 +425,7 @@ float Autopilot::HazardRadius(const HazardObject& found, const glm::vec3& scale)
 
 float Autopilot::ChooseHeading(const glm::vec2& rider, const glm::vec2& target,
                                const std::vector<Hazard>& hazards, float maxHeading,
-                               float courseHalfWidth) {
+                               float courseHalfWidth, float lookAhead) {
   const float wanted =
       std::clamp(std::atan2(target.x - rider.x, std::max(rider.y - target.y, 1.0f)) * kRadToDeg,
                  -maxHeading, maxHeading);
@@ -426,7 +436,7 @@ float Autopilot::ChooseHeading(const glm::vec2& rider, const glm::vec2& target,
     // The last candidate is the wanted heading itself, so a clear path takes it exactly.
     const float heading = i > steps ? wanted : static_cast<float>(i) * kHeadingStep;
     const glm::vec2 direction = i > steps ? Direction(heading) : StepDirection(i);
-    const glm::vec2 end = rider + direction * kLookAhead;
+    const glm::vec2 end = rider + direction * lookAhead;
     float cost = std::abs(heading - wanted);
     for (const Hazard& hazard : hazards) {
       // Costs only grow: a heading already no better than the best one is given up.

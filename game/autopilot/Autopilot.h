@@ -66,15 +66,18 @@ class Autopilot : public engine::System, public engine::InputDevice {
   // the last ride; infinity before any ride.
   float clearance() const { return clearance_; }
 
+  // World units of path checked against hazards, at the usual frame rates.
+  static constexpr float kLookAhead = 24.0f;
+
   // The heading (degrees from the fall line, towards +x positive) that reaches `target`
-  // while keeping clear of `hazards`; exposed for tests.
+  // while keeping clear of `hazards` along `lookAhead` of path; exposed for tests.
   struct Hazard {
     glm::vec2 position;
     float radius;
   };
   static float ChooseHeading(const glm::vec2& rider, const glm::vec2& target,
                              const std::vector<Hazard>& hazards, float maxHeading,
-                             float courseHalfWidth);
+                             float courseHalfWidth, float lookAhead = kLookAhead);
 
  private:
   void Act(double unscaledTime, std::vector<engine::InputEvent>& out);
@@ -110,6 +113,7 @@ class Autopilot : public engine::System, public engine::InputDevice {
     double skipUntil = -1.0;
     uint64_t skipShapes = 0;
     uint64_t skipRide = 0;
+    float skipLookAhead = 0.0f;  // the look-ahead that skip was found with
   };
   // Half the hazard's planar size, in world units, at its world scale.
   static float HazardRadius(const HazardObject& found, const glm::vec3& scale);
@@ -136,6 +140,7 @@ class Autopilot : public engine::System, public engine::InputDevice {
   bool riderSeen_ = false;
   glm::vec2 riderSeenAt_{0.0f};
   uint64_t ride_ = 0;
+  double lastRaceTime_ = -1.0;  // the last racing frame's time, for the frame's length
 
   // Everything of these kinds in the scene, active or not, in hierarchy order; each frame
   // skips what is inactive then. Valid while the scene's hierarchy version holds.
