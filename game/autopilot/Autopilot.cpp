@@ -37,7 +37,6 @@ constexpr float kRadToDeg = 57.29578f;
 constexpr double kRetapAfter = 0.25;       // seconds without a race start before tapping again
 constexpr float kMaxHeading = 50.0f;       // degrees; steeper turns bleed too much speed
 constexpr float kCourseHalfWidth = 34.0f;  // world units from the centre line kept clear
-constexpr float kLookAhead = Autopilot::kLookAhead;
 // The pilot steers again only a frame later: at a few frames a second the path checked
 // against hazards is at least what the rider covers in this many frames.
 constexpr float kLookAheadFrames = 8.0f;
