@@ -41,6 +41,12 @@ constexpr float kCourseHalfWidth = 34.0f;  // world units from the centre line k
 // against hazards is at least what the rider covers in this many frames.
 constexpr float kLookAheadFrames = 8.0f;
 constexpr float kRiderRadius = 0.8f;       // world units
+// A ride that makes no way down the slope for a while (pressed against a ramp it came at too
+// slowly to climb) is steered out sideways, and the targets near there are given up.
+constexpr double kStuckAfter = 3.0;        // seconds without kStuckProgress of way down
+constexpr float kStuckProgress = 2.0f;     // world units
+constexpr double kEscapeFor = 1.5;         // seconds of steering out
+constexpr float kGiveUpTargets = 40.0f;    // world units below the stuck place
 constexpr float kClearance = 1.2f;         // world units kept between the rider and a hazard
 constexpr float kScreenMargin = 40.0f;     // pixels: a finger this near an edge is lifted
 constexpr float kMinDrag = 0.5f;           // pixels: smaller moves are not worth an event
@@ -160,6 +166,10 @@ void Autopilot::Act(double unscaledTime, std::vector<engine::InputEvent>& out) {
       if ((state == State::Normal || state == State::Finishing) && !RiderDead(*game)) {
         phase_ = Phase::Racing;
         lastRaceTime_ = -1.0;
+        progressAt_ = -1.0;
+        escapeUntil_ = -1.0;
+        escapes_ = 0;
+        targetsBelow_ = std::numeric_limits<float>::max();
         clearance_ = std::numeric_limits<float>::infinity();
         ++ride_;
         // The tapping player's finger is off the screen for the whole ride.
@@ -365,11 +375,35 @@ void Autopilot::Race(double now, std::vector<engine::InputEvent>& out) {
   }
   if (style_ == Style::NoSteer) return;
 
+  if (progressAt_ < 0.0 || position.y <= progressY_ - kStuckProgress) {
+    progressY_ = position.y;
+    progressAt_ = now;
+  } else if (now - progressAt_ > kStuckAfter) {
+    // First away from the hazards near by (towards the middle of the course when there
+    // are none), then the other way each time.
+    float away = position.x > 0.0f ? -1e-3f : 1e-3f;
+    for (const Hazard& hazard : hazards_) {
+      const glm::vec2 offset = position - hazard.position;
+      const float distance2 = glm::dot(offset, offset);
+      if (distance2 < 15.0f * 15.0f) away += offset.x / std::max(distance2, 1e-2f);
+    }
+    const float first = away > 0.0f ? 1.0f : -1.0f;
+    escapeSide_ = escapes_ % 2 == 0 ? first : -first;
+    ++escapes_;
+    escapeUntil_ = now + kEscapeFor;
+    progressAt_ = now;
+    targetsBelow_ = position.y - kGiveUpTargets;
+    engine_.log().Info("Autopilot: stuck at ({:.1f}, {:.1f}), steering out", position.x,
+                       position.y);
+  }
+
   // The nearest checkpoint or jump ahead that can still be reached; else straight on.
   const float reach = std::tan(kMaxHeading * kDegToRad);
   glm::vec2 target{std::clamp(position.x, -20.0f, 20.0f), position.y - 30.0f};
+  if (now < escapeUntil_) target = {position.x + escapeSide_ * 40.0f, position.y - 10.0f};
   float bestAhead = std::numeric_limits<float>::max();
   auto consider = [&](const glm::vec3& at) {
+    if (now < escapeUntil_ || at.y > targetsBelow_) return;
     const float ahead = position.y - at.y;
     if (ahead < 3.0f || ahead >= bestAhead) return;
     if (std::abs(at.x - position.x) > ahead * reach + 2.0f) return;

@@ -141,6 +141,15 @@ class Autopilot : public engine::System, public engine::InputDevice {
   glm::vec2 riderSeenAt_{0.0f};
   uint64_t ride_ = 0;
   double lastRaceTime_ = -1.0;  // the last racing frame's time, for the frame's length
+  // Way made down the slope: the place and time of the last kStuckProgress of it; a ride
+  // that stands still is steered out to `escapeSide_` (-1 or 1) until `escapeUntil_`, and
+  // gives up the targets above `targetsBelow_`.
+  float progressY_ = 0.0f;
+  double progressAt_ = -1.0;
+  double escapeUntil_ = -1.0;
+  float escapeSide_ = 1.0f;
+  int escapes_ = 0;
+  float targetsBelow_ = std::numeric_limits<float>::max();
 
   // Everything of these kinds in the scene, active or not, in hierarchy order; each frame
   // skips what is inactive then. Valid while the scene's hierarchy version holds.
