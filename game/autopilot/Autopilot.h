@@ -3,6 +3,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include <array>
 #include <cstdint>
 #include <limits>
 
@@ -142,14 +143,26 @@ class Autopilot : public engine::System, public engine::InputDevice {
   uint64_t ride_ = 0;
   double lastRaceTime_ = -1.0;  // the last racing frame's time, for the frame's length
   // Way made down the slope: the place and time of the last kStuckProgress of it; a ride
-  // that stands still is steered out to `escapeSide_` (-1 or 1) until `escapeUntil_`, and
+  // that stands still is steered out to `escapeSide_` (-1 or 1) until it makes way again or
+  // `escapeUntil_`, and
   // gives up the targets above `targetsBelow_`.
   float progressY_ = 0.0f;
   double progressAt_ = -1.0;
   double escapeUntil_ = -1.0;
   float escapeSide_ = 1.0f;
+  float escapeFromX_ = 0.0f;  // where the last steering out began, across the slope
   int escapes_ = 0;
   float targetsBelow_ = std::numeric_limits<float>::max();
+  // Where the rides of this scene crashed (the last few), for the targets not to aim at.
+  std::array<glm::vec2, 8> crashSpots_{};
+  int crashCount_ = 0;
+  // Where jumps that ended in a crash left the snow (the last few), steered round; and the
+  // rider's take-off and landing on this ride.
+  std::array<glm::vec2, 8> launchSpots_{};
+  int launchCount_ = 0;
+  bool wasAirborne_ = false;
+  glm::vec2 takeoff_{0.0f};
+  double landedAt_ = -1.0;
 
   // Everything of these kinds in the scene, active or not, in hierarchy order; each frame
   // skips what is inactive then. Valid while the scene's hierarchy version holds.
