@@ -204,8 +204,8 @@ TEST_F(ContactTest, StandingKinematicTriggerKeepsItsTouchesUntilEitherSideMovesO
   EXPECT_THAT(pickupSide(), IsEmpty());
   sphere.SetRadius(0.5f);  // a new shape in place: clear of both
   Step(3);
-  EXPECT_THAT(pickupSide(), testing::UnorderedElementsAre("Pickup:TriggerEnd:Rock",
-                                                          "Pickup:TriggerEnd:Tree"));
+  EXPECT_THAT(pickupSide(),
+              testing::UnorderedElementsAre("Pickup:TriggerEnd:Rock", "Pickup:TriggerEnd:Tree"));
   sphere.SetRadius(1.0f);
   Step(3);
   EXPECT_THAT(pickupSide(), testing::UnorderedElementsAre("Pickup:TriggerBegin:Rock",
