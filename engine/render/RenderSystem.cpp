@@ -76,10 +76,10 @@ constexpr float kCellSize = 32.0f;
 // How far (pixels) a merged round shape's outline may stray from the full shape's.
 constexpr float kDetailPixels = 0.5f;
 
-// The coarsest level of detail whose round shapes stay within kDetailPixels of the full
-// ones, for a round part of `radius` world units at `distance` from the camera: a circle of
-// r pixels drawn with s segments is off by r (1 - cos(pi / s)), about r pi^2 / (2 s^2).
-// `focal` is pixels per world unit at distance 1.
+// The segments that keep a round part of `radius` world units at `distance` from the
+// camera within kDetailPixels of the full shape: a circle of r pixels drawn with s segments
+// is off by r (1 - cos(pi / s)), about r pi^2 / (2 s^2). `focal` is pixels per world unit
+// at distance 1.
 float SegmentsNeeded(float radius, float distance, float focal) {
   const float pixels = focal * radius / distance;
   return glm::pi<float>() * std::sqrt(pixels / (2.0f * kDetailPixels));
@@ -93,6 +93,7 @@ int DetailWith(float needed) {
   return detail;
 }
 
+// The coarsest level of detail that keeps such a part within kDetailPixels.
 int DetailFor(float radius, float distance, float focal) {
   return DetailWith(SegmentsNeeded(radius, distance, focal));
 }
