@@ -123,41 +123,52 @@ uint64_t ProgramKey(GraphicsApi api) {
 
 }  // namespace
 
+namespace {
+const char* const kTexturedDefine[2] = {"", "#define TEXTURED\n"};
+}  // namespace
+
+// A run links the variants it draws with, when it first draws with them: each linked
+// program holds the better part of a megabyte of the driver's memory, and a menu draws with
+// four of the seven.
+bool GlRenderer::BuildMesh(int textured, std::string& error) {
+  MeshProgram& m = meshes_[textured];
+  m.id = BuildProgram(api_, "mesh", kTexturedDefine[textured], kMeshVertexShader,
+                      kMeshFragmentShader, error, &binaries_);
+  if (!m.id) return false;
+  m.viewProjection = glGetUniformLocation(m.id, "uViewProjection");
+  m.model = glGetUniformLocation(m.id, "uModel");
+  m.normalMatrix = glGetUniformLocation(m.id, "uNormalMatrix");
+  m.color = glGetUniformLocation(m.id, "uColor");
+  m.texture = glGetUniformLocation(m.id, "uTexture");
+  m.lit = glGetUniformLocation(m.id, "uLit");
+  m.doubleSided = glGetUniformLocation(m.id, "uDoubleSided");
+  m.toLight = glGetUniformLocation(m.id, "uToLight");
+  m.lightColor = glGetUniformLocation(m.id, "uLightColor");
+  m.ambient = glGetUniformLocation(m.id, "uAmbient");
+  SharedLocations(m.id, m.shared);
+  glUseProgram(m.id);
+  glUniform1i(m.texture, 0);
+  return true;
+}
+
+bool GlRenderer::BuildQuad(int fog, int textured, std::string& error) {
+  const std::string defines = std::string(kTexturedDefine[textured]) + (fog ? "#define FOG\n" : "");
+  QuadProgram& q = quads_[fog][textured];
+  q.id = BuildProgram(api_, "quad", defines.c_str(), kQuadVertexShader, kQuadFragmentShader,
+                      error, &binaries_);
+  if (!q.id) return false;
+  q.viewProjection = glGetUniformLocation(q.id, "uViewProjection");
+  q.texture = glGetUniformLocation(q.id, "uTexture");
+  SharedLocations(q.id, q.shared);
+  glUseProgram(q.id);
+  glUniform1i(q.texture, 0);
+  return true;
+}
+
+// The programs every picture draws with: the sky, untextured meshes and the screen's
+// textured quads (the text). A driver that refuses them refuses the renderer.
 bool GlRenderer::BuildPrograms(std::string& error) {
-  const char* variants[2] = {"", "#define TEXTURED\n"};
-  for (int textured = 0; textured < 2; ++textured) {
-    MeshProgram& m = meshes_[textured];
-    m.id = BuildProgram(api_, "mesh", variants[textured], kMeshVertexShader, kMeshFragmentShader,
-                        error, &binaries_);
-    if (!m.id) return false;
-    m.viewProjection = glGetUniformLocation(m.id, "uViewProjection");
-    m.model = glGetUniformLocation(m.id, "uModel");
-    m.normalMatrix = glGetUniformLocation(m.id, "uNormalMatrix");
-    m.color = glGetUniformLocation(m.id, "uColor");
-    m.texture = glGetUniformLocation(m.id, "uTexture");
-    m.lit = glGetUniformLocation(m.id, "uLit");
-    m.doubleSided = glGetUniformLocation(m.id, "uDoubleSided");
-    m.toLight = glGetUniformLocation(m.id, "uToLight");
-    m.lightColor = glGetUniformLocation(m.id, "uLightColor");
-    m.ambient = glGetUniformLocation(m.id, "uAmbient");
-    SharedLocations(m.id, m.shared);
-    glUseProgram(m.id);
-    glUniform1i(m.texture, 0);
-
-    for (int fog = 0; fog < 2; ++fog) {
-      const std::string defines = std::string(variants[textured]) + (fog ? "#define FOG\n" : "");
-      QuadProgram& q = quads_[fog][textured];
-      q.id = BuildProgram(api_, "quad", defines.c_str(), kQuadVertexShader, kQuadFragmentShader,
-                          error, &binaries_);
-      if (!q.id) return false;
-      q.viewProjection = glGetUniformLocation(q.id, "uViewProjection");
-      q.texture = glGetUniformLocation(q.id, "uTexture");
-      SharedLocations(q.id, q.shared);
-      glUseProgram(q.id);
-      glUniform1i(q.texture, 0);
-    }
-  }
-
+  if (!BuildMesh(0, error) || !BuildQuad(0, 1, error)) return false;
   sky_.id =
       BuildProgram(api_, "sky", "", kSkyVertexShader, kSkyFragmentShader, error, &binaries_);
   if (!sky_.id) return false;
@@ -165,6 +176,35 @@ bool GlRenderer::BuildPrograms(std::string& error) {
   glUseProgram(0);
   // The stretch waits for the first frame drawn at a lower scale (EnsureTargets): a run
   // that never leaves full scale never compiles it.
+  return true;
+}
+
+// False when the program cannot be had; the first failure is logged.
+bool GlRenderer::EnsureMesh(int textured, Log& log) {
+  MeshProgram& m = meshes_[textured];
+  if (m.id) return true;
+  if (m.failed) return false;
+  std::string error;
+  if (!BuildMesh(textured, error)) {
+    m.failed = true;
+    log.Error("The renderer cannot draw textured meshes: {}", error);
+    return false;
+  }
+  binaries_.Save();
+  return true;
+}
+
+bool GlRenderer::EnsureQuad(int fog, int textured, Log& log) {
+  QuadProgram& q = quads_[fog][textured];
+  if (q.id) return true;
+  if (q.failed) return false;
+  std::string error;
+  if (!BuildQuad(fog, textured, error)) {
+    q.failed = true;
+    log.Error("The renderer cannot draw quads: {}", error);
+    return false;
+  }
+  binaries_.Save();
   return true;
 }
 
@@ -274,6 +314,9 @@ void GlRenderer::Release() {
     if (*program) glDeleteProgram(*program);
     *program = 0;
   }
+  for (MeshProgram& m : meshes_) m.failed = false;
+  for (auto& fogged : quads_)
+    for (QuadProgram& q : fogged) q.failed = false;
   for (auto& level : primitives_)
     for (GpuMesh& gpu : level) ReleaseMesh(gpu);
   for (auto& [mesh, entry] : assetMeshes_) ReleaseMesh(entry.gpu);
@@ -648,17 +691,20 @@ void GlRenderer::SetShared(GLuint program, const SharedUniforms& u, const FrameD
   glUniform3fv(u.cameraPos, 1, glm::value_ptr(frame.cameraPosition));
 }
 
-void GlRenderer::SetMeshFrame(const FrameData& frame) {
-  for (const MeshProgram& m : meshes_) {
-    SetShared(m.id, m.shared, frame, frame.fog);
-    glUniformMatrix4fv(m.viewProjection, 1, GL_FALSE, glm::value_ptr(frame.viewProjection));
-    glUniform3fv(m.toLight, 1, glm::value_ptr(frame.toLight));
-    glUniform3fv(m.lightColor, 1, glm::value_ptr(frame.lightColor));
-    glUniform3fv(m.ambient, 1, glm::value_ptr(frame.ambient));
-  }
+void GlRenderer::SetMeshFrame(const MeshProgram& m, const FrameData& frame) {
+  SetShared(m.id, m.shared, frame, frame.fog);
+  glUniformMatrix4fv(m.viewProjection, 1, GL_FALSE, glm::value_ptr(frame.viewProjection));
+  glUniform3fv(m.toLight, 1, glm::value_ptr(frame.toLight));
+  glUniform3fv(m.lightColor, 1, glm::value_ptr(frame.lightColor));
+  glUniform3fv(m.ambient, 1, glm::value_ptr(frame.ambient));
 }
 
-void GlRenderer::DrawMeshes(const std::vector<MeshDraw>& draws, Log& log,
+void GlRenderer::SetMeshFrame(const FrameData& frame) {
+  for (const MeshProgram& m : meshes_)
+    if (m.id) SetMeshFrame(m, frame);
+}
+
+void GlRenderer::DrawMeshes(const std::vector<MeshDraw>& draws, const FrameData& frame, Log& log,
                             RenderSystem::FrameStats& stats) {
   const MeshProgram* program = nullptr;
   GLuint boundTexture = 0;
@@ -666,8 +712,13 @@ void GlRenderer::DrawMeshes(const std::vector<MeshDraw>& draws, Log& log,
   for (const MeshDraw& draw : draws) {
     const GpuMesh* gpu = Resolve(draw, log);
     if (!gpu || gpu->indexCount == 0) continue;
-    const MeshProgram& m = meshes_[draw.texture ? 1 : 0];
+    const int textured = draw.texture ? 1 : 0;
+    const MeshProgram& m = meshes_[textured];
     if (&m != program) {
+      if (!m.id) {
+        if (!EnsureMesh(textured, log)) continue;
+        SetMeshFrame(m, frame);  // its first frame
+      }
       glUseProgram(m.id);
       program = &m;
     }
@@ -786,19 +837,24 @@ void GlRenderer::UploadQuads(const FrameData& frame) {
 void GlRenderer::DrawBatches(std::span<const SpriteBatch> batches, const FrameData& frame,
                              const glm::mat4& viewProjection, bool world,
                              RenderSystem::FrameStats& stats) {
-  const QuadProgram(&programs)[2] = quads_[world && frame.fog ? 1 : 0];
-  for (const QuadProgram& q : programs) {
-    SetShared(q.id, q.shared, frame, false);
-    glUniformMatrix4fv(q.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-  }
+  const int fogged = world && frame.fog ? 1 : 0;
+  const QuadProgram(&programs)[2] = quads_[fogged];
+  bool prepared[2] = {false, false};
   glBindVertexArray(quadVao_);
   const QuadProgram* program = nullptr;
   GLuint boundTexture = 0;
   const float span = std::max(frame.fogEnd - frame.fogStart, 1e-3f);
   for (const SpriteBatch& batch : batches) {
     if (batch.quadCount == 0) continue;
-    const QuadProgram& q = programs[batch.image ? 1 : 0];
+    const int textured = batch.image ? 1 : 0;
+    const QuadProgram& q = programs[textured];
     if (&q != program) {
+      if (!prepared[textured]) {
+        if (!EnsureQuad(fogged, textured, *drawLog_)) continue;
+        SetShared(q.id, q.shared, frame, false);
+        glUniformMatrix4fv(q.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+        prepared[textured] = true;
+      }
       glUseProgram(q.id);
       program = &q;
     }
@@ -823,6 +879,7 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
                       RenderSystem::FrameStats& stats) {
   if (!ready_) return;
   ++frame_;
+  drawLog_ = &log;
   const glm::ivec2 window = glm::max(frame.size, glm::ivec2(1));
   const glm::ivec2 scene = glm::clamp(glm::ivec2(glm::round(glm::vec2(window) * scale)),
                                       glm::ivec2(1), window);
@@ -893,13 +950,13 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(depthLess_);
     SetMeshFrame(frame);
-    DrawMeshes(frame.opaque, log, stats);
+    DrawMeshes(frame.opaque, frame, log, stats);
 
     DrawShadows(frame, stats);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    if (!frame.transparent.empty()) DrawMeshes(frame.transparent, log, stats);
+    if (!frame.transparent.empty()) DrawMeshes(frame.transparent, frame, log, stats);
     if (!frame.worldBatches.empty())
       DrawBatches(frame.worldBatches, frame, frame.viewProjection, true, stats);
   }
