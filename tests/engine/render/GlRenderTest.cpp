@@ -254,6 +254,32 @@ TEST_F(RenderTest, WorldListsSitInTheSceneBehindNearerGeometry) {
   EXPECT_EQ(Describe(PixelAt(image, right.x, right.y)), "(255, 255, 255)") << "hidden by the quad";
 }
 
+// The textured mesh program is linked only when a frame first draws with it, in the middle
+// of that frame's meshes: it must take the frame's camera and light like the others.
+TEST_F(RenderTest, ATexturedMeshFirstDrawnMidFrameSitsWhereItsCameraPutsIt) {
+  engine::Camera& camera = AddCamera({0, 0, -5}, {0, 0, 0});
+  camera.clear = engine::CameraClear::Color;
+  camera.backgroundColor = {0, 0, 0, 1};
+  auto white = Colour({1, 1, 1, 1}, false);
+  AddShape(engine::PrimitiveType::Quad, white.get(), {-1, 0, 0}, {1, 1, 1});
+  engine::Texture red;
+  red.image.width = red.image.height = 1;
+  red.image.pixels = {255, 0, 0, 255};
+  auto textured = Colour({1, 1, 1, 1}, false);
+  textured->texture = &red;
+  AddShape(engine::PrimitiveType::Quad, textured.get(), {1, 0, 0}, {1, 1, 1});
+
+  for (int frame = 0; frame < 2; ++frame) {
+    const engine::Image image = Frame();
+    const glm::ivec2 left = Pixel(camera, {-1, 0, 0});
+    const glm::ivec2 right = Pixel(camera, {1, 0, 0});
+    EXPECT_EQ(Describe(PixelAt(image, left.x, left.y)), "(255, 255, 255)") << "frame " << frame;
+    EXPECT_EQ(Describe(PixelAt(image, right.x, right.y)), "(255, 0, 0)") << "frame " << frame;
+    const glm::ivec2 between = Pixel(camera, {0, 0, 0});
+    EXPECT_EQ(Describe(PixelAt(image, between.x, between.y)), "(0, 0, 0)") << "frame " << frame;
+  }
+}
+
 TEST_F(RenderTest, SetColorChangesOneRendererNotTheSharedMaterial) {
   AddCamera({0, 0, -5}, {0, 0, 0});
   auto shared = Colour({1, 1, 1, 1}, false);
@@ -564,7 +590,9 @@ TEST(ProgramFileTest, KeptProgramsDrawTheSamePictureAndRefusedOnesAreCompiledAga
   for (int i = 0; i < 8; ++i) key |= static_cast<uint64_t>(bytes[8 + i]) << (8 * i);
   auto programs = engine::detail::ParseProgramBinaries(bytes, key);
   ASSERT_TRUE(programs.has_value());
-  EXPECT_EQ(programs->size(), 7u) << "every program the first frame needs";
+  // The sky, the meshes and the screen's quads (the flat one shares the textured batch):
+  // what the frame drew with, no more.
+  EXPECT_EQ(programs->size(), 3u) << "the programs the frame drew with";
   for (auto& [program, binary] : *programs)
     for (size_t i = 0; i < binary.bytes.size(); i += 5) binary.bytes[i] ^= 0x5a;
   bytes = engine::detail::SerialiseProgramBinaries(key, *programs);
