@@ -89,6 +89,29 @@ void WriteBuffer(GLenum target, size_t& capacity, size_t bytes, const void* data
   if (bytes > 0) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
 }
 
+// The last screen quad that hides the whole picture: flat (no texel), opaque at every corner
+// and over every pixel. Blended over anything it gives its own colour exactly (alpha 1),
+// so nothing drawn before it shows. Null when there is none.
+const QuadVertex* PictureCover(const FrameData& frame, glm::ivec2 window, size_t& batch) {
+  for (size_t b = frame.screenBatches.size(); b-- > 0;) {
+    const SpriteBatch& s = frame.screenBatches[b];
+    for (uint32_t q = s.firstQuad + s.quadCount; q-- > s.firstQuad;) {
+      const QuadVertex* v = &frame.quadVertices[static_cast<size_t>(q) * 4];
+      bool covers = v[0].position.x <= 0.0f && v[3].position.x <= 0.0f &&
+                    v[1].position.x >= window.x && v[2].position.x >= window.x &&
+                    v[0].position.y <= 0.0f && v[1].position.y <= 0.0f &&
+                    v[2].position.y >= window.y && v[3].position.y >= window.y;
+      for (int i = 0; i < 4 && covers; ++i)
+        covers = v[i].color.a == 1.0f && (!s.image || v[i].uv.x < -0.5f);
+      if (covers) {
+        batch = b;
+        return v;
+      }
+    }
+  }
+  return nullptr;
+}
+
 // GL ES (and WebGL) take the range in floats only.
 void DepthRange(GraphicsApi api, float nearEnd, float farEnd) {
 #if defined(__EMSCRIPTEN__)
@@ -881,6 +904,11 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
   ++frame_;
   drawLog_ = &log;
   const glm::ivec2 window = glm::max(frame.size, glm::ivec2(1));
+  // Under an opaque curtain over the whole picture (a splash, a scene's cover) nothing is
+  // drawn but the curtain and what lies on it: on the first frame that is the scene's
+  // shader variants and fill the driver would make for pixels no one sees.
+  size_t coverBatch = 0;
+  const QuadVertex* cover = PictureCover(frame, window, coverBatch);
   const glm::ivec2 scene = glm::clamp(glm::ivec2(glm::round(glm::vec2(window) * scale)),
                                       glm::ivec2(1), window);
   // Straight into the window when nothing needs stretching or resolving: no copy at all.
@@ -893,6 +921,7 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
     return;
   }
   const bool multisampled = !direct && msaaFramebuffer_ != 0;
+  const bool drawsScene = !cover;
   const glm::ivec2 origin = frame.origin;
   const bool bars = origin != glm::ivec2(0) || frame.framebufferSize != window;
   if (bars) {
@@ -920,8 +949,9 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
   // the last frame left this buffer's depth in one half of the range (see depthHalf_).
   const bool sky = frame.hasCamera && frame.sky;
   const glm::ivec4 depthArea(sceneOrigin, scene);
-  const bool keepDepth = sky && direct && windowKeepsDepth_ && softwareRasteriser_ &&
-                         windowDepthBits_ >= kKeptDepthBits;
+  // A covered frame leaves the depth as it was: the next one clears it.
+  const bool keepDepth = sky && drawsScene && direct && windowKeepsDepth_ &&
+                         softwareRasteriser_ && windowDepthBits_ >= kKeptDepthBits;
   const bool kept = keepDepth && depthHalf_ >= 0 && depthArea == depthArea_;
   depthHalf_ = kept ? 1 - depthHalf_ : (keepDepth ? 0 : -1);
   stats.depthKept = kept;
@@ -938,14 +968,16 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
     depthTowardCamera_ = -1.0f;
   }
   glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.0f);
-  const GLbitfield clear = (sky ? 0 : GL_COLOR_BUFFER_BIT) | (kept ? 0 : GL_DEPTH_BUFFER_BIT);
+  const GLbitfield clear = drawsScene ? (sky ? 0 : GL_COLOR_BUFFER_BIT) |
+                                          (kept ? 0 : GL_DEPTH_BUFFER_BIT)
+                                    : 0;
   if (clear) glClear(clear);
   glDisable(GL_SCISSOR_TEST);
   glActiveTexture(GL_TEXTURE0);
 
   UploadQuads(frame);
 
-  if (frame.hasCamera) {
+  if (frame.hasCamera && drawsScene) {
     if (sky) DrawSky(frame, scene, stats);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(depthLess_);
@@ -965,7 +997,7 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
   glDepthMask(GL_TRUE);
   DepthRange(api_, 0.0f, 1.0f);
 
-  if (!direct) {
+  if (!direct && drawsScene) {
     if (multisampled) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFramebuffer_);
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFramebuffer_);
@@ -986,9 +1018,20 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
     ++stats.drawCalls;
   }
   glViewport(origin.x, origin.y, window.x, window.y);
-  stats.scenePixels = static_cast<int64_t>(scene.x) * scene.y;
+  stats.scenePixels = drawsScene ? static_cast<int64_t>(scene.x) * scene.y : 0;
 
-  if (!frame.screenBatches.empty()) {
+  std::span<const SpriteBatch> screenBatches = frame.screenBatches;
+  if (cover) {
+    // From the cover on: the rest of its batch, then the later ones.
+    coveredBatches_.assign(frame.screenBatches.begin() + static_cast<ptrdiff_t>(coverBatch),
+                           frame.screenBatches.end());
+    SpriteBatch& first = coveredBatches_.front();
+    const auto coverQuad = static_cast<uint32_t>((cover - frame.quadVertices.data()) / 4);
+    first.quadCount -= coverQuad - first.firstQuad;
+    first.firstQuad = coverQuad;
+    screenBatches = coveredBatches_;
+  }
+  if (!screenBatches.empty()) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     // Pixels with the origin at the bottom left; z is flattened so any depth draws.
@@ -996,7 +1039,7 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
     screen[0][0] = 2.0f / static_cast<float>(window.x);
     screen[1][1] = 2.0f / static_cast<float>(window.y);
     screen[3] = glm::vec4(-1.0f, -1.0f, 0.0f, 1.0f);
-    DrawBatches(frame.screenBatches, frame, screen, false, stats);
+    DrawBatches(screenBatches, frame, screen, false, stats);
     glDisable(GL_BLEND);
   }
 

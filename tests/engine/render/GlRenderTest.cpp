@@ -455,6 +455,62 @@ TEST_F(KeptDepthTest, EachFrameShowsItsOwnSceneWhateverTheLastOneLeftInTheDepth)
   }
 }
 
+// A flat opaque screen quad over the whole picture (a splash) hides the scene and the
+// screen quads before it: only it and what lies on it are drawn, the picture is the same,
+// and the next frame draws its scene over a depth the covered frame did not keep.
+TEST_F(KeptDepthTest, ACurtainOverThePictureIsAllThatFrameDraws) {
+  engine::Camera& camera = AddCamera({0, 0, 0}, {0, 0, 0});
+  auto red = Colour({1, 0, 0, 1});
+  auto green = Colour({0, 1, 0, 1});
+  engine::MeshRenderer& near = AddShape(engine::PrimitiveType::Box, red.get(), {0, 0, 4});
+  engine::MeshRenderer& far =
+      AddShape(engine::PrimitiveType::Box, green.get(), {100, 0, 12}, {3, 3, 3});
+  const glm::ivec2 middle = Pixel(camera, {0, 0, 12});
+  EXPECT_PRED1(Reddish, PixelAt(Frame(), middle.x, middle.y));
+
+  engine::Image tile;
+  tile.width = tile.height = 1;
+  tile.pixels = {255, 255, 255, 255};
+  engine::DrawList curtain;
+  curtain.Add(Rect({100, 100}, {200, 200}, {1, 1, 0, 1}));  // under the curtain
+  curtain.Add(Rect({0, 0}, {360, 640}, {0.2f, 0.4f, 0.6f, 1}));
+  curtain.Add(Rect({10, 10}, {20, 20}, {1, 1, 1, 1}, &tile));  // on it
+  render->AddScreenList(&curtain);
+  engine::Image image = Frame();
+  EXPECT_EQ(render->lastFrameStats().scenePixels, 0);
+  EXPECT_EQ(render->lastFrameStats().drawCalls, 1) << "the curtain's batch alone";
+  EXPECT_EQ(Describe(PixelAt(image, middle.x, middle.y)), "(51, 102, 153)");
+  EXPECT_EQ(Describe(PixelAt(image, 150, 150)), "(51, 102, 153)") << "the quad under it";
+  EXPECT_EQ(Describe(PixelAt(image, 15, 15)), "(255, 255, 255)") << "the quad on it";
+  render->RemoveScreenList(&curtain);
+
+  // The far box where the near one was: its depth must not be taken from before the curtain.
+  near.transform().SetLocalPosition({100, 0, 4});
+  far.transform().SetLocalPosition({0, 0, 12});
+  image = Frame();
+  EXPECT_FALSE(render->lastFrameStats().depthKept);
+  EXPECT_PRED1(Greenish, PixelAt(image, middle.x, middle.y))
+      << Describe(PixelAt(image, middle.x, middle.y));
+
+  // Anything less than that covers nothing.
+  const struct {
+    const char* what;
+    engine::Quad quad;
+  } nearly[] = {
+      {"a pixel short", Rect({1, 0}, {360, 640}, {0.2f, 0.4f, 0.6f, 1})},
+      {"translucent", Rect({0, 0}, {360, 640}, {0.2f, 0.4f, 0.6f, 0.999f})},
+      {"textured", Rect({0, 0}, {360, 640}, {0.2f, 0.4f, 0.6f, 1}, &tile)},
+  };
+  for (const auto& [what, quad] : nearly) {
+    engine::DrawList list;
+    list.Add(quad);
+    render->AddScreenList(&list);
+    Frame();
+    EXPECT_GT(render->lastFrameStats().scenePixels, 0) << what;
+    render->RemoveScreenList(&list);
+  }
+}
+
 TEST_F(RenderTest, ShadowCastersDarkenTheGroundAlongTheLight) {
   engine::Camera& camera = AddCamera({0, 6, -6}, {45, 0, 0});
   auto& sun = engine.scene().Spawn("Sun");
