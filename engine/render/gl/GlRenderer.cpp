@@ -89,27 +89,47 @@ void WriteBuffer(GLenum target, size_t& capacity, size_t bytes, const void* data
   if (bytes > 0) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
 }
 
-// The last screen quad that hides the whole picture: flat (no texel), opaque at every corner
-// and over every pixel. Blended over anything it gives its own colour exactly (alpha 1),
-// so nothing drawn before it shows. Null when there is none.
-const QuadVertex* PictureCover(const FrameData& frame, glm::ivec2 window, size_t& batch) {
+// The last screen quad that hides the picture from one edge over its whole width or height
+// (a splash, a scene's shade sliding off): flat (no texel), opaque at every corner and square
+// with the picture. Blended over anything it gives its own colour exactly (alpha 1), so of
+// what is drawn before it only `shown` can show: the rest of the picture (x, y, width,
+// height in picture pixels, with the pixels it only partly covers), empty when it hides all.
+struct Curtain {
+  const QuadVertex* quad = nullptr;
+  size_t batch = 0;
+  glm::ivec4 shown{0};
+};
+
+Curtain FindCurtain(const FrameData& frame, glm::ivec2 window) {
+  const glm::vec2 size(window);
   for (size_t b = frame.screenBatches.size(); b-- > 0;) {
     const SpriteBatch& s = frame.screenBatches[b];
     for (uint32_t q = s.firstQuad + s.quadCount; q-- > s.firstQuad;) {
       const QuadVertex* v = &frame.quadVertices[static_cast<size_t>(q) * 4];
-      bool covers = v[0].position.x <= 0.0f && v[3].position.x <= 0.0f &&
-                    v[1].position.x >= window.x && v[2].position.x >= window.x &&
-                    v[0].position.y <= 0.0f && v[1].position.y <= 0.0f &&
-                    v[2].position.y >= window.y && v[3].position.y >= window.y;
-      for (int i = 0; i < 4 && covers; ++i)
-        covers = v[i].color.a == 1.0f && (!s.image || v[i].uv.x < -0.5f);
-      if (covers) {
-        batch = b;
-        return v;
-      }
+      bool flat = true;
+      for (int i = 0; i < 4; ++i)
+        flat = flat && v[i].color.a == 1.0f && (!s.image || v[i].uv.x < -0.5f);
+      const glm::vec2 lo(v[0].position), hi(v[2].position);
+      if (!flat || v[3].position.x != lo.x || v[1].position.x != hi.x ||
+          v[1].position.y != lo.y || v[3].position.y != hi.y || !(lo.x < hi.x && lo.y < hi.y))
+        continue;
+      // The side it leaves, per axis: [0, lo) or [hi, size); empty when it reaches past both.
+      const auto rest = [](float from, float to, float end, int& first, int& last) {
+        if (from > 0.0f && to < end) return false;  // leaves both sides
+        first = from <= 0.0f ? static_cast<int>(std::clamp(std::floor(to), 0.0f, end)) : 0;
+        last = to >= end ? static_cast<int>(std::clamp(std::ceil(from), 0.0f, end))
+                         : static_cast<int>(end);
+        return to > 0.0f && from < end;
+      };
+      int x0 = 0, x1 = window.x, y0 = 0, y1 = window.y;
+      const bool wide = lo.x <= 0.0f && hi.x >= size.x;
+      const bool tall = lo.y <= 0.0f && hi.y >= size.y;
+      if (!((tall && rest(lo.x, hi.x, size.x, x0, x1)) || (wide && rest(lo.y, hi.y, size.y, y0, y1))))
+        continue;
+      return {v, b, {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)}};
     }
   }
-  return nullptr;
+  return {};
 }
 
 // GL ES (and WebGL) take the range in floats only.
@@ -904,11 +924,6 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
   ++frame_;
   drawLog_ = &log;
   const glm::ivec2 window = glm::max(frame.size, glm::ivec2(1));
-  // Under an opaque curtain over the whole picture (a splash, a scene's cover) nothing is
-  // drawn but the curtain and what lies on it: on the first frame that is the scene's
-  // shader variants and fill the driver would make for pixels no one sees.
-  size_t coverBatch = 0;
-  const QuadVertex* cover = PictureCover(frame, window, coverBatch);
   const glm::ivec2 scene = glm::clamp(glm::ivec2(glm::round(glm::vec2(window) * scale)),
                                       glm::ivec2(1), window);
   // Straight into the window when nothing needs stretching or resolving: no copy at all.
@@ -921,7 +936,16 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
     return;
   }
   const bool multisampled = !direct && msaaFramebuffer_ != 0;
-  const bool drawsScene = !cover;
+  // Under an opaque curtain (a splash, a shade sliding off) what comes before it is drawn only
+  // where the curtain leaves the picture, and not at all under one that hides it all: the
+  // first frame of the menu is its splash over nearly all of it. A scene in its own buffers
+  // is stretched whole, so only a curtain that hides it all spares it.
+  Curtain curtain = FindCurtain(frame, window);
+  const bool hidden = curtain.quad && (curtain.shown.z == 0 || curtain.shown.w == 0);
+  if (curtain.quad && !hidden && !direct) curtain = {};
+  const bool drawsScene = !hidden;
+  const bool clipped = curtain.quad && !hidden;  // the scene and what is under the curtain
+  const glm::ivec4 shown(frame.origin + glm::ivec2(curtain.shown), glm::ivec2(curtain.shown.z, curtain.shown.w));
   const glm::ivec2 origin = frame.origin;
   const bool bars = origin != glm::ivec2(0) || frame.framebufferSize != window;
   if (bars) {
@@ -944,13 +968,18 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
   glDepthMask(GL_TRUE);
   // Only the part of the buffers this frame uses is cleared.
   glEnable(GL_SCISSOR_TEST);
-  glScissor(sceneOrigin.x, sceneOrigin.y, scene.x, scene.y);
+  if (clipped) {
+    glScissor(shown.x, shown.y, shown.z, shown.w);
+  } else {
+    glScissor(sceneOrigin.x, sceneOrigin.y, scene.x, scene.y);
+  }
   // The sky covers every pixel, so then only depth needs clearing, and not even that when
   // the last frame left this buffer's depth in one half of the range (see depthHalf_).
   const bool sky = frame.hasCamera && frame.sky;
   const glm::ivec4 depthArea(sceneOrigin, scene);
-  // A covered frame leaves the depth as it was: the next one clears it.
-  const bool keepDepth = sky && drawsScene && direct && windowKeepsDepth_ &&
+  // Under a curtain the depth is written only where it leaves the picture: the next frame
+  // clears it.
+  const bool keepDepth = sky && !curtain.quad && direct && windowKeepsDepth_ &&
                          softwareRasteriser_ && windowDepthBits_ >= kKeptDepthBits;
   const bool kept = keepDepth && depthHalf_ >= 0 && depthArea == depthArea_;
   depthHalf_ = kept ? 1 - depthHalf_ : (keepDepth ? 0 : -1);
@@ -972,7 +1001,7 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
                                           (kept ? 0 : GL_DEPTH_BUFFER_BIT)
                                     : 0;
   if (clear) glClear(clear);
-  glDisable(GL_SCISSOR_TEST);
+  if (!clipped) glDisable(GL_SCISSOR_TEST);
   glActiveTexture(GL_TEXTURE0);
 
   UploadQuads(frame);
@@ -996,6 +1025,7 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   DepthRange(api_, 0.0f, 1.0f);
+  glDisable(GL_SCISSOR_TEST);
 
   if (!direct && drawsScene) {
     if (multisampled) {
@@ -1018,18 +1048,27 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
     ++stats.drawCalls;
   }
   glViewport(origin.x, origin.y, window.x, window.y);
-  stats.scenePixels = drawsScene ? static_cast<int64_t>(scene.x) * scene.y : 0;
+  stats.scenePixels = !drawsScene ? 0
+                     : clipped    ? static_cast<int64_t>(shown.z) * shown.w
+                                  : static_cast<int64_t>(scene.x) * scene.y;
 
-  std::span<const SpriteBatch> screenBatches = frame.screenBatches;
-  if (cover) {
-    // From the cover on: the rest of its batch, then the later ones.
-    coveredBatches_.assign(frame.screenBatches.begin() + static_cast<ptrdiff_t>(coverBatch),
+  // With a curtain: the batches before it (clipped to where it leaves the picture, or not
+  // drawn), then the rest of its batch and the later ones.
+  std::span<const SpriteBatch> underCurtain, screenBatches = frame.screenBatches;
+  if (curtain.quad) {
+    const auto curtainQuad = static_cast<uint32_t>((curtain.quad - frame.quadVertices.data()) / 4);
+    curtainBatches_.assign(frame.screenBatches.begin(),
+                           frame.screenBatches.begin() + static_cast<ptrdiff_t>(curtain.batch) + 1);
+    curtainBatches_.back().quadCount = curtainQuad - curtainBatches_.back().firstQuad;
+    const size_t under = curtainBatches_.size();
+    curtainBatches_.insert(curtainBatches_.end(),
+                           frame.screenBatches.begin() + static_cast<ptrdiff_t>(curtain.batch),
                            frame.screenBatches.end());
-    SpriteBatch& first = coveredBatches_.front();
-    const auto coverQuad = static_cast<uint32_t>((cover - frame.quadVertices.data()) / 4);
-    first.quadCount -= coverQuad - first.firstQuad;
-    first.firstQuad = coverQuad;
-    screenBatches = coveredBatches_;
+    SpriteBatch& first = curtainBatches_[under];
+    first.quadCount -= curtainQuad - first.firstQuad;
+    first.firstQuad = curtainQuad;
+    if (clipped) underCurtain = std::span(curtainBatches_).first(under);
+    screenBatches = std::span(curtainBatches_).subspan(under);
   }
   if (!screenBatches.empty()) {
     glEnable(GL_BLEND);
@@ -1039,6 +1078,12 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
     screen[0][0] = 2.0f / static_cast<float>(window.x);
     screen[1][1] = 2.0f / static_cast<float>(window.y);
     screen[3] = glm::vec4(-1.0f, -1.0f, 0.0f, 1.0f);
+    if (!underCurtain.empty()) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(shown.x, shown.y, shown.z, shown.w);
+      DrawBatches(underCurtain, frame, screen, false, stats);
+      glDisable(GL_SCISSOR_TEST);
+    }
     DrawBatches(screenBatches, frame, screen, false, stats);
     glDisable(GL_BLEND);
   }

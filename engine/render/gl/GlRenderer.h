@@ -179,7 +179,7 @@ class GlRenderer {
   std::unordered_map<const MergedMesh*, GpuMesh> mergedMeshes_;
   std::unordered_map<const Image*, TextureEntry> textures_;
   std::vector<const Image*> evicted_;
-  std::vector<SpriteBatch> coveredBatches_;  // the screen batches from a cover on
+  std::vector<SpriteBatch> curtainBatches_;  // the screen batches under a curtain and from it on
   std::vector<uint8_t> stagedMask_;  // a coverage mask as luminance and alpha (WebGL)
   uint64_t frame_ = 0;
   Log* drawLog_ = nullptr;  // the log of the frame being drawn

@@ -457,7 +457,8 @@ TEST_F(KeptDepthTest, EachFrameShowsItsOwnSceneWhateverTheLastOneLeftInTheDepth)
 
 // A flat opaque screen quad over the whole picture (a splash) hides the scene and the
 // screen quads before it: only it and what lies on it are drawn, the picture is the same,
-// and the next frame draws its scene over a depth the covered frame did not keep.
+// and the next frame draws its scene over a depth the covered frame did not keep. One over a
+// side of the picture leaves the rest of it drawn.
 TEST_F(KeptDepthTest, ACurtainOverThePictureIsAllThatFrameDraws) {
   engine::Camera& camera = AddCamera({0, 0, 0}, {0, 0, 0});
   auto red = Colour({1, 0, 0, 1});
@@ -492,12 +493,27 @@ TEST_F(KeptDepthTest, ACurtainOverThePictureIsAllThatFrameDraws) {
   EXPECT_PRED1(Greenish, PixelAt(image, middle.x, middle.y))
       << Describe(PixelAt(image, middle.x, middle.y));
 
-  // Anything less than that covers nothing.
+  // Sliding off to the left: what is under it is drawn where it leaves the picture, from the
+  // column it only partly covers on. The same picture as without a curtain there.
+  engine::DrawList slid;
+  slid.Add(Rect({100, 100}, {350, 200}, {1, 1, 0, 1}));  // reaches out from under it
+  slid.Add(Rect({-60, 0}, {180.5f, 640}, {0.2f, 0.4f, 0.6f, 1}));
+  render->AddScreenList(&slid);
+  image = Frame();
+  EXPECT_EQ(render->lastFrameStats().scenePixels, (360 - 180) * 640);
+  EXPECT_EQ(Describe(PixelAt(image, 150, 150)), "(51, 102, 153)");
+  EXPECT_EQ(Describe(PixelAt(image, 181, 150)), "(255, 255, 0)") << "the quad under it";
+  EXPECT_EQ(Describe(PixelAt(image, 300, 150)), "(255, 255, 0)");
+  EXPECT_PRED1(Greenish, PixelAt(image, middle.x, middle.y));
+  render->RemoveScreenList(&slid);
+
+  // Anything less than a side of the picture hides nothing.
   const struct {
     const char* what;
     engine::Quad quad;
   } nearly[] = {
-      {"a pixel short", Rect({1, 0}, {360, 640}, {0.2f, 0.4f, 0.6f, 1})},
+      {"short of an edge", Rect({1, 0}, {200, 640}, {0.2f, 0.4f, 0.6f, 1})},
+      {"short of the top", Rect({0, 0}, {200, 639}, {0.2f, 0.4f, 0.6f, 1})},
       {"translucent", Rect({0, 0}, {360, 640}, {0.2f, 0.4f, 0.6f, 0.999f})},
       {"textured", Rect({0, 0}, {360, 640}, {0.2f, 0.4f, 0.6f, 1}, &tile)},
   };
@@ -506,7 +522,7 @@ TEST_F(KeptDepthTest, ACurtainOverThePictureIsAllThatFrameDraws) {
     list.Add(quad);
     render->AddScreenList(&list);
     Frame();
-    EXPECT_GT(render->lastFrameStats().scenePixels, 0) << what;
+    EXPECT_EQ(render->lastFrameStats().scenePixels, 360 * 640) << what;
     render->RemoveScreenList(&list);
   }
 }
