@@ -2,14 +2,15 @@
  * size with a GL 3.3 core context (24-bit depth, as the game asks for) that clears and
  * swaps 30 frames. Built and run by measure.sh and launch.sh.
  *
- *   empty_window [triangle | fill] [frames]
+ *   empty_window [clear | triangle | fill] [frames]
  *
  * With `triangle` it also draws one triangle a frame with a program of its own: what the
  * driver itself takes once anything is drawn (its shader compiler and code generator, the
  * state of a draw), which an empty window never pays. With `fill` that triangle covers the
  * whole window with the depth test on: the least a frame that draws every pixel once costs
  * (clear, one pass over the window, present), the floor under any level's frame time.
- * `frames` (default 30) runs longer, for frame times. */
+ * `clear` (the default) only clears and presents; `frames` (default 30) runs longer, for
+ * frame times. */
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <stdlib.h>

@@ -37,8 +37,33 @@ constexpr float kRadToDeg = 57.29578f;
 constexpr double kRetapAfter = 0.25;       // seconds without a race start before tapping again
 constexpr float kMaxHeading = 50.0f;       // degrees; steeper turns bleed too much speed
 constexpr float kCourseHalfWidth = 34.0f;  // world units from the centre line kept clear
-constexpr float kLookAhead = 24.0f;        // world units of path checked against hazards
+// The pilot steers again only a frame later: at a few frames a second the path checked
+// against hazards is at least what the rider covers in this many frames.
+constexpr float kLookAheadFrames = 8.0f;
 constexpr float kRiderRadius = 0.8f;       // world units
+// A ride that makes no way down the slope for a while (pressed against a ramp it came at too
+// slowly to climb) is steered out sideways, and the targets near there are given up.
+constexpr double kStuckAfter = 3.0;        // seconds without kStuckProgress of way down
+constexpr float kStuckProgress = 2.0f;     // world units
+constexpr double kEscapeFor = 4.0;         // seconds of steering out at most
+constexpr float kEscapeRoom = 1.0f;        // world units across: less, and that way was shut
+constexpr float kEscapeEdge = 10.0f;       // world units: this near the course edge, out inwards
+constexpr float kEscapeLookAhead = 8.0f;   // world units of path checked while steering out
+constexpr float kGiveUpTargets = 40.0f;    // world units below the stuck place
+// A checkpoint or jump on the way to a crash on an earlier ride of the level, or that led into
+// one (the crash from this far above it to this far below, and this near across), is not
+// aimed at again.
+constexpr float kCrashAboveTarget = 10.0f;  // world units up the slope
+constexpr float kCrashBelowTarget = 40.0f;  // world units down the slope
+constexpr float kCrashBesideTarget = 15.0f;  // world units across
+// The place of such a crash is itself steered round, this wide, on the later rides.
+constexpr float kCrashRadius = 2.5f;  // world units
+// A crash in the air or this soon after landing was where a jump led: the place the rider
+// left the snow is steered round on later rides, as wide as a ramp, centred a little above
+// the lip the rider left from.
+constexpr double kCrashAfterLanding = 1.0;  // seconds
+constexpr float kLaunchRadius = 7.5f;       // world units
+constexpr float kLaunchAbove = 3.0f;        // world units up the slope from the take-off
 constexpr float kClearance = 1.2f;         // world units kept between the rider and a hazard
 constexpr float kScreenMargin = 40.0f;     // pixels: a finger this near an edge is lifted
 constexpr float kMinDrag = 0.5f;           // pixels: smaller moves are not worth an event
@@ -129,6 +154,8 @@ Autopilot& Autopilot::Start(engine::Engine& engine, Style style) {
 
 void Autopilot::OnSceneLoaded(engine::Scene& /*scene*/) {
   listsValid_ = false;
+  crashCount_ = 0;
+  launchCount_ = 0;
   // A new scene starts with no finger on the screen.
   fingerDown_ = false;
   tallyTapped_ = false;
@@ -157,6 +184,13 @@ void Autopilot::Act(double unscaledTime, std::vector<engine::InputEvent>& out) {
     case Phase::WaitForStart: {
       if ((state == State::Normal || state == State::Finishing) && !RiderDead(*game)) {
         phase_ = Phase::Racing;
+        lastRaceTime_ = -1.0;
+        wasAirborne_ = false;
+        landedAt_ = -1.0;
+        progressAt_ = -1.0;
+        escapeUntil_ = -1.0;
+        escapes_ = 0;
+        targetsBelow_ = std::numeric_limits<float>::max();
         clearance_ = std::numeric_limits<float>::infinity();
         ++ride_;
         // The tapping player's finger is off the screen for the whole ride.
@@ -238,7 +272,7 @@ void Autopilot::RefreshLists() {
     });
   }
   // Room for every hazard within reach at once: the ride never grows the list.
-  hazards_.reserve(hazardObjects_.size());
+  hazards_.reserve(hazardObjects_.size() + crashSpots_.size() + launchSpots_.size());
 }
 
 GameManager* Autopilot::Game() const {
@@ -249,9 +283,12 @@ Kestrel::Core::Managers::MenuManager* Autopilot::Menu() const {
   return FirstActive(menus_);
 }
 
-void Autopilot::Race(double /*now*/, std::vector<engine::InputEvent>& out) {
+void Autopilot::Race(double now, std::vector<engine::InputEvent>& out) {
   Player* rider = Game()->player.get();
   if (!rider) return;
+  const float frame = lastRaceTime_ >= 0.0 ? static_cast<float>(now - lastRaceTime_) : 0.0f;
+  lastRaceTime_ = now;
+  const float lookAhead = std::max(kLookAhead, kLookAheadFrames * rider->speed() * frame);
   const glm::vec3 position3 = rider->transform().position();
   const glm::vec2 position{position3.x, position3.y};
 
@@ -269,6 +306,14 @@ void Autopilot::Race(double /*now*/, std::vector<engine::InputEvent>& out) {
       }
     }
     Release(out);
+    crashSpots_[static_cast<size_t>(crashCount_) % crashSpots_.size()] = position;
+    ++crashCount_;
+    if (wasAirborne_ || (landedAt_ >= 0.0 && now - landedAt_ < kCrashAfterLanding)) {
+      launchSpots_[static_cast<size_t>(launchCount_) % launchSpots_.size()] =
+          takeoff_ + glm::vec2(0.0f, kLaunchAbove);
+      ++launchCount_;
+    }
+    wasAirborne_ = false;
     ++crashes_;
     reason_ = nearestHazard
                   ? fmt::format("the rider crashed into \"{}\" at ({:.1f}, {:.1f})",
@@ -293,13 +338,18 @@ void Autopilot::Race(double /*now*/, std::vector<engine::InputEvent>& out) {
   const uint64_t watchedChanges = engine::Transform::watchedChanges();
   const uint64_t shapeChanges = engine::Collider::shapeChanges();
   // A little more than the path's length, for the rounding of each step's.
+  const bool airborne = rider->isJumping();
+  if (airborne && !wasAirborne_) takeoff_ = position;
+  if (!airborne && wasAirborne_) landedAt_ = now;
+  wasAirborne_ = airborne;
   if (riderSeen_) travelled_ += glm::length(position - riderSeenAt_) * (1.0 + 1e-5) + 1e-6;
   riderSeen_ = true;
   riderSeenAt_ = position;
   for (HazardObject& found : hazardObjects_) {
     // Still too far to lower the clearance or to be within reach of a heading's look-ahead.
     if (found.placed && found.placedAt == watchedChanges && found.skipShapes == shapeChanges &&
-        found.skipRide == ride_ && travelled_ < found.skipUntil)
+        found.skipRide == ride_ && lookAhead <= found.skipLookAhead &&
+        travelled_ < found.skipUntil)
       continue;
     const engine::SceneObject& object = found.hazard->object();
     if (!object.activeSelf()) continue;
@@ -339,29 +389,77 @@ void Autopilot::Race(double /*now*/, std::vector<engine::InputEvent>& out) {
     const float radius = HazardRadius(found, scale);
     const float distance = glm::length(at2 - position);
     clearance_ = std::min(clearance_, distance - radius - kRiderRadius);
-    const float reachable = kLookAhead + radius + kRiderRadius + kClearance + 1.0f;
+    const float reachable = lookAhead + radius + kRiderRadius + kClearance + 1.0f;
     if (found.placed) {
       // It matters again once nearer than its reach or than the clearance allows (which
       // only shrinks during a ride); rounding is given a generous margin.
       const double needed =
           static_cast<double>(radius) +
-          std::max(static_cast<double>(kLookAhead + kRiderRadius + kClearance + 1.0f),
+          std::max(static_cast<double>(lookAhead + kRiderRadius + kClearance + 1.0f),
                    static_cast<double>(clearance_) + kRiderRadius);
       const double room = static_cast<double>(distance) * (1.0 - 1e-5) - needed * (1.0 + 1e-5) - 1e-3;
       found.skipUntil = room > 0.0 ? travelled_ + room : -1.0;
       found.skipShapes = shapeChanges;
       found.skipRide = ride_;
+      found.skipLookAhead = lookAhead;
     }
     if (distance > reachable) continue;
     hazards_.push_back({at2, radius});
   }
+  // The places of earlier crashes and the take-offs of jumps that ended in one.
+  auto avoid = [&](const glm::vec2& at, float radius) {
+    if (glm::length(at - position) <= lookAhead + radius + kRiderRadius + kClearance + 1.0f)
+      hazards_.push_back({at, radius});
+  };
+  const size_t crashSpots = std::min(static_cast<size_t>(crashCount_), crashSpots_.size());
+  for (size_t i = 0; i < crashSpots; ++i) avoid(crashSpots_[i], kCrashRadius);
+  const size_t launches = std::min(static_cast<size_t>(launchCount_), launchSpots_.size());
+  for (size_t i = 0; i < launches; ++i) avoid(launchSpots_[i], kLaunchRadius);
   if (style_ == Style::NoSteer) return;
+
+  if (progressAt_ < 0.0 || position.y <= progressY_ - kStuckProgress) {
+    progressY_ = position.y;
+    progressAt_ = now;
+    escapeUntil_ = -1.0;  // way made: steering out is over
+  } else if (now - progressAt_ > kStuckAfter) {
+    const float middle = position.x > 0.0f ? -1.0f : 1.0f;
+    if (std::abs(position.x) > kCourseHalfWidth - kEscapeEdge) {
+      escapeSide_ = middle;  // no way out towards the edge of the course
+    } else if (escapes_ == 0) {
+      // Away from the hazards near by, towards the middle of the course when there are none.
+      float away = 1e-3f * middle;
+      for (const Hazard& hazard : hazards_) {
+        const glm::vec2 offset = position - hazard.position;
+        const float distance2 = glm::dot(offset, offset);
+        if (distance2 < 15.0f * 15.0f) away += offset.x / std::max(distance2, 1e-2f);
+      }
+      escapeSide_ = away > 0.0f ? 1.0f : -1.0f;
+    } else if ((position.x - escapeFromX_) * escapeSide_ < kEscapeRoom) {
+      escapeSide_ = -escapeSide_;  // the last way out did not get anywhere: the other one
+    }
+    escapeFromX_ = position.x;
+    ++escapes_;
+    escapeUntil_ = now + kEscapeFor;
+    progressAt_ = now;
+    targetsBelow_ = position.y - kGiveUpTargets;
+    engine_.log().Info("Autopilot: stuck at ({:.1f}, {:.1f}), steering out", position.x,
+                       position.y);
+  }
 
   // The nearest checkpoint or jump ahead that can still be reached; else straight on.
   const float reach = std::tan(kMaxHeading * kDegToRad);
   glm::vec2 target{std::clamp(position.x, -20.0f, 20.0f), position.y - 30.0f};
+  if (now < escapeUntil_) target = {position.x + escapeSide_ * 40.0f, position.y - 10.0f};
   float bestAhead = std::numeric_limits<float>::max();
   auto consider = [&](const glm::vec3& at) {
+    if (now < escapeUntil_ || at.y > targetsBelow_) return;
+    const size_t spots = std::min(static_cast<size_t>(crashCount_), crashSpots_.size());
+    for (size_t i = 0; i < spots; ++i) {
+      const glm::vec2 crash = crashSpots_[i];
+      if (crash.y <= at.y + kCrashAboveTarget && at.y - crash.y < kCrashBelowTarget &&
+          std::abs(crash.x - at.x) < kCrashBesideTarget)
+        return;
+    }
     const float ahead = position.y - at.y;
     if (ahead < 3.0f || ahead >= bestAhead) return;
     if (std::abs(at.x - position.x) > ahead * reach + 2.0f) return;
@@ -379,7 +477,9 @@ void Autopilot::Race(double /*now*/, std::vector<engine::InputEvent>& out) {
 
   const Kestrel::Core::Data::PlayerData* data = rider->_playerData;
   const float maxHeading = std::min(kMaxHeading, data ? data->maxAngle : kMaxHeading);
-  const float heading = ChooseHeading(position, target, hazards_, maxHeading, kCourseHalfWidth);
+  // Steering out at a walking pace looks only as far as the way out needs.
+  const float heading = ChooseHeading(position, target, hazards_, maxHeading, kCourseHalfWidth,
+                                      now < escapeUntil_ ? kEscapeLookAhead : lookAhead);
 
   if (!fingerDown_) PressSteeringFinger(out);
   // The board turns by -sensitivity degrees per pixel the finger moves to the right, the
@@ -415,7 +515,7 @@ float Autopilot::HazardRadius(const HazardObject& found, const glm::vec3& scale)
 
 float Autopilot::ChooseHeading(const glm::vec2& rider, const glm::vec2& target,
                                const std::vector<Hazard>& hazards, float maxHeading,
-                               float courseHalfWidth) {
+                               float courseHalfWidth, float lookAhead) {
   const float wanted =
       std::clamp(std::atan2(target.x - rider.x, std::max(rider.y - target.y, 1.0f)) * kRadToDeg,
                  -maxHeading, maxHeading);
@@ -426,7 +526,7 @@ float Autopilot::ChooseHeading(const glm::vec2& rider, const glm::vec2& target,
     // The last candidate is the wanted heading itself, so a clear path takes it exactly.
     const float heading = i > steps ? wanted : static_cast<float>(i) * kHeadingStep;
     const glm::vec2 direction = i > steps ? Direction(heading) : StepDirection(i);
-    const glm::vec2 end = rider + direction * kLookAhead;
+    const glm::vec2 end = rider + direction * lookAhead;
     float cost = std::abs(heading - wanted);
     for (const Hazard& hazard : hazards) {
       // Costs only grow: a heading already no better than the best one is given up.

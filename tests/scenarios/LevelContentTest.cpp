@@ -100,6 +100,36 @@ TEST_F(LevelContentTest, RidingWithoutSteeringPassesOnlyWhereItCannotFinish) {
       << output;
 }
 
+TEST_F(LevelContentTest, TheAutopilotSteersOutOfARampItCameAtTooSlowlyToClimb) {
+  // Test course 1's first ramp moved to just below the start: the rider reaches it too slowly
+  // to get over, rolls back and stands pressed against its foot.
+  const fs::path file = content / "templates/levels/level01.json";
+  nlohmann::json level = nlohmann::json::parse(std::ifstream(file));
+  for (nlohmann::json& child : level["children"])
+    if (child.value("name", "") == "Ramp 1") child["position"] = {0, -8, 0};
+  std::ofstream(file) << level.dump(1);
+
+  std::string output;
+  EXPECT_EQ(RunChecker("--levels 1", output), 0);
+  EXPECT_NE(output.find("level  1  finished"), std::string::npos) << output;
+}
+
+TEST_F(LevelContentTest, TheAutopilotRidesRoundWhereItCrashedOnAnEarlierRide) {
+  // A lane of rocks turned across test course 1's line: riding straight at it ends among its
+  // rocks; a later ride keeps away from where the first one crashed.
+  const fs::path file = content / "templates/levels/level01.json";
+  nlohmann::json level = nlohmann::json::parse(std::ifstream(file));
+  level["children"].push_back({{"name", "Lane"},
+                               {"template", "templates/course/ridge_lane.json"},
+                               {"position", {0, -120, 0}},
+                               {"rotation", {0, 0, 30}}});
+  std::ofstream(file) << level.dump(1);
+
+  std::string output;
+  EXPECT_EQ(RunChecker("--levels 1", output), 0);
+  EXPECT_NE(output.find("level  1  finished"), std::string::npos) << output;
+}
+
 TEST_F(LevelContentTest, ReportsGoIntoTheFolderOnePerLevel) {
   const fs::path reports = dir / "reports";
   std::string output;

@@ -169,6 +169,12 @@ void Player::Reset() {
   for (const auto& part : _boardman)
     if (engine::SceneObject* object = part.get()) object->SetActive(true);
   _isDead = false;
+  // The next attempt starts on the snow at rest: a jump the crashed rider was asked for (a
+  // ridge it slid onto, braked to a stop: no impulse) would keep steering off until a
+  // landing that never comes, and the rider would stand at the start for good.
+  _turnOffVelocity = false;
+  _isJumping = false;
+  _prevJumping = false;
   ragdollDrawnWithRider_ = false;
   StopRoutine(ragdollPush_);
   ragdollPush_ = {};

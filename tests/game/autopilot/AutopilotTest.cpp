@@ -44,6 +44,15 @@ TEST(AutopilotHeadingTest, SteersAroundAHazardOnThePathAndNotAroundOnesBeside) {
   EXPECT_EQ(Autopilot::ChooseHeading({0, 0}, {0, -40}, beside, kMax, kHalfWidth), 0.0f);
 }
 
+TEST(AutopilotHeadingTest, AHazardCountsOnlyWithinTheLookAhead) {
+  // Beyond the usual look-ahead a tree on the line is no reason to turn; with a longer one
+  // (a pilot that steers only a few times a second) it is passed with room.
+  const std::vector<Autopilot::Hazard> far = {{{0.0f, -32.0f}, 0.6f}};
+  EXPECT_EQ(Autopilot::ChooseHeading({0, 0}, {0, -60}, far, kMax, kHalfWidth), 0.0f);
+  const float heading = Autopilot::ChooseHeading({0, 0}, {0, -60}, far, kMax, kHalfWidth, 40.0f);
+  EXPECT_GT(std::abs(XAfter(heading, 32.0f)), 0.6f + 0.8f + 1.2f);
+}
+
 TEST(AutopilotHeadingTest, KeepsOffTheCourseEdges) {
   // A target past the bank would lead into it; the line stays on the course.
   const float heading = Autopilot::ChooseHeading({30, 0}, {60, -20}, {}, kMax, kHalfWidth);

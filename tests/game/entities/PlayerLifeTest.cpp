@@ -131,6 +131,21 @@ TEST_F(PlayerLifeTest, TheRagdollIsDrawnWhereTheRiderWasDrawnUntilItsFirstStep) 
   for (engine::Rigidbody* bone : Bones()) EXPECT_TRUE(bone->transform().hasDrawnPose());
 }
 
+TEST_F(PlayerLifeTest, AResetRidesAgainAfterAJumpAskedForAtRest) {
+  // A ridge asks the crashed rider, braked to a stop on it, to jump: no impulse, and steering
+  // waits for a landing that never comes. The reset starts the next attempt on the snow.
+  data.accelarationCoefficient = 0.1f;
+  player->Kill();
+  for (int i = 0; i < 20; ++i) engine.Tick(0.02f);
+  rider->GetComponent<engine::Rigidbody>()->SetVelocity(glm::vec3(0.0f));
+  player->Jump(true);
+  player->Reset();
+  EXPECT_FALSE(player->isJumping());
+  player->ChangeAngle(0.0f);  // the first touch of the next attempt
+  for (int i = 0; i < 10; ++i) engine.Tick(0.02f);
+  EXPECT_LT(rider->GetComponent<engine::Rigidbody>()->velocity().y, -0.1f);
+}
+
 TEST_F(PlayerLifeTest, ResetPutsTheRiderBackWholeAndStopsThePush) {
   // Straight after the crash, before the ragdoll has moved or the push has run.
   player->Kill();
