@@ -89,49 +89,6 @@ void WriteBuffer(GLenum target, size_t& capacity, size_t bytes, const void* data
   if (bytes > 0) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
 }
 
-// The last screen quad that hides the picture from one edge over its whole width or height
-// (a splash, a scene's shade sliding off): flat (no texel), opaque at every corner and square
-// with the picture. Blended over anything it gives its own colour exactly (alpha 1), so of
-// what is drawn before it only `shown` can show: the rest of the picture (x, y, width,
-// height in picture pixels, with the pixels it only partly covers), empty when it hides all.
-struct Curtain {
-  const QuadVertex* quad = nullptr;
-  size_t batch = 0;
-  glm::ivec4 shown{0};
-};
-
-Curtain FindCurtain(const FrameData& frame, glm::ivec2 window) {
-  const glm::vec2 size(window);
-  for (size_t b = frame.screenBatches.size(); b-- > 0;) {
-    const SpriteBatch& s = frame.screenBatches[b];
-    for (uint32_t q = s.firstQuad + s.quadCount; q-- > s.firstQuad;) {
-      const QuadVertex* v = &frame.quadVertices[static_cast<size_t>(q) * 4];
-      bool flat = true;
-      for (int i = 0; i < 4; ++i)
-        flat = flat && v[i].color.a == 1.0f && (!s.image || v[i].uv.x < -0.5f);
-      const glm::vec2 lo(v[0].position), hi(v[2].position);
-      if (!flat || v[3].position.x != lo.x || v[1].position.x != hi.x ||
-          v[1].position.y != lo.y || v[3].position.y != hi.y || !(lo.x < hi.x && lo.y < hi.y))
-        continue;
-      // The side it leaves, per axis: [0, lo) or [hi, size); empty when it reaches past both.
-      const auto rest = [](float from, float to, float end, int& first, int& last) {
-        if (from > 0.0f && to < end) return false;  // leaves both sides
-        first = from <= 0.0f ? static_cast<int>(std::clamp(std::floor(to), 0.0f, end)) : 0;
-        last = to >= end ? static_cast<int>(std::clamp(std::ceil(from), 0.0f, end))
-                         : static_cast<int>(end);
-        return to > 0.0f && from < end;
-      };
-      int x0 = 0, x1 = window.x, y0 = 0, y1 = window.y;
-      const bool wide = lo.x <= 0.0f && hi.x >= size.x;
-      const bool tall = lo.y <= 0.0f && hi.y >= size.y;
-      if (!((tall && rest(lo.x, hi.x, size.x, x0, x1)) || (wide && rest(lo.y, hi.y, size.y, y0, y1))))
-        continue;
-      return {v, b, {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)}};
-    }
-  }
-  return {};
-}
-
 // GL ES (and WebGL) take the range in floats only.
 void DepthRange(GraphicsApi api, float nearEnd, float farEnd) {
 #if defined(__EMSCRIPTEN__)
@@ -166,52 +123,41 @@ uint64_t ProgramKey(GraphicsApi api) {
 
 }  // namespace
 
-namespace {
-const char* const kTexturedDefine[2] = {"", "#define TEXTURED\n"};
-}  // namespace
-
-// A run links the variants it draws with, when it first draws with them: each linked
-// program holds the better part of a megabyte of the driver's memory, and a menu draws with
-// four of the seven.
-bool GlRenderer::BuildMesh(int textured, std::string& error) {
-  MeshProgram& m = meshes_[textured];
-  m.id = BuildProgram(api_, "mesh", kTexturedDefine[textured], kMeshVertexShader,
-                      kMeshFragmentShader, error, &binaries_);
-  if (!m.id) return false;
-  m.viewProjection = glGetUniformLocation(m.id, "uViewProjection");
-  m.model = glGetUniformLocation(m.id, "uModel");
-  m.normalMatrix = glGetUniformLocation(m.id, "uNormalMatrix");
-  m.color = glGetUniformLocation(m.id, "uColor");
-  m.texture = glGetUniformLocation(m.id, "uTexture");
-  m.lit = glGetUniformLocation(m.id, "uLit");
-  m.doubleSided = glGetUniformLocation(m.id, "uDoubleSided");
-  m.toLight = glGetUniformLocation(m.id, "uToLight");
-  m.lightColor = glGetUniformLocation(m.id, "uLightColor");
-  m.ambient = glGetUniformLocation(m.id, "uAmbient");
-  SharedLocations(m.id, m.shared);
-  glUseProgram(m.id);
-  glUniform1i(m.texture, 0);
-  return true;
-}
-
-bool GlRenderer::BuildQuad(int fog, int textured, std::string& error) {
-  const std::string defines = std::string(kTexturedDefine[textured]) + (fog ? "#define FOG\n" : "");
-  QuadProgram& q = quads_[fog][textured];
-  q.id = BuildProgram(api_, "quad", defines.c_str(), kQuadVertexShader, kQuadFragmentShader,
-                      error, &binaries_);
-  if (!q.id) return false;
-  q.viewProjection = glGetUniformLocation(q.id, "uViewProjection");
-  q.texture = glGetUniformLocation(q.id, "uTexture");
-  SharedLocations(q.id, q.shared);
-  glUseProgram(q.id);
-  glUniform1i(q.texture, 0);
-  return true;
-}
-
-// The programs every picture draws with: the sky, untextured meshes and the screen's
-// textured quads (the text). A driver that refuses them refuses the renderer.
 bool GlRenderer::BuildPrograms(std::string& error) {
-  if (!BuildMesh(0, error) || !BuildQuad(0, 1, error)) return false;
+  const char* variants[2] = {"", "#define TEXTURED\n"};
+  for (int textured = 0; textured < 2; ++textured) {
+    MeshProgram& m = meshes_[textured];
+    m.id = BuildProgram(api_, "mesh", variants[textured], kMeshVertexShader, kMeshFragmentShader,
+                        error, &binaries_);
+    if (!m.id) return false;
+    m.viewProjection = glGetUniformLocation(m.id, "uViewProjection");
+    m.model = glGetUniformLocation(m.id, "uModel");
+    m.normalMatrix = glGetUniformLocation(m.id, "uNormalMatrix");
+    m.color = glGetUniformLocation(m.id, "uColor");
+    m.texture = glGetUniformLocation(m.id, "uTexture");
+    m.lit = glGetUniformLocation(m.id, "uLit");
+    m.doubleSided = glGetUniformLocation(m.id, "uDoubleSided");
+    m.toLight = glGetUniformLocation(m.id, "uToLight");
+    m.lightColor = glGetUniformLocation(m.id, "uLightColor");
+    m.ambient = glGetUniformLocation(m.id, "uAmbient");
+    SharedLocations(m.id, m.shared);
+    glUseProgram(m.id);
+    glUniform1i(m.texture, 0);
+
+    for (int fog = 0; fog < 2; ++fog) {
+      const std::string defines = std::string(variants[textured]) + (fog ? "#define FOG\n" : "");
+      QuadProgram& q = quads_[fog][textured];
+      q.id = BuildProgram(api_, "quad", defines.c_str(), kQuadVertexShader, kQuadFragmentShader,
+                          error, &binaries_);
+      if (!q.id) return false;
+      q.viewProjection = glGetUniformLocation(q.id, "uViewProjection");
+      q.texture = glGetUniformLocation(q.id, "uTexture");
+      SharedLocations(q.id, q.shared);
+      glUseProgram(q.id);
+      glUniform1i(q.texture, 0);
+    }
+  }
+
   sky_.id =
       BuildProgram(api_, "sky", "", kSkyVertexShader, kSkyFragmentShader, error, &binaries_);
   if (!sky_.id) return false;
@@ -219,35 +165,6 @@ bool GlRenderer::BuildPrograms(std::string& error) {
   glUseProgram(0);
   // The stretch waits for the first frame drawn at a lower scale (EnsureTargets): a run
   // that never leaves full scale never compiles it.
-  return true;
-}
-
-// False when the program cannot be had; the first failure is logged.
-bool GlRenderer::EnsureMesh(int textured, Log& log) {
-  MeshProgram& m = meshes_[textured];
-  if (m.id) return true;
-  if (m.failed) return false;
-  std::string error;
-  if (!BuildMesh(textured, error)) {
-    m.failed = true;
-    log.Error("The renderer cannot draw textured meshes: {}", error);
-    return false;
-  }
-  binaries_.Save();
-  return true;
-}
-
-bool GlRenderer::EnsureQuad(int fog, int textured, Log& log) {
-  QuadProgram& q = quads_[fog][textured];
-  if (q.id) return true;
-  if (q.failed) return false;
-  std::string error;
-  if (!BuildQuad(fog, textured, error)) {
-    q.failed = true;
-    log.Error("The renderer cannot draw quads: {}", error);
-    return false;
-  }
-  binaries_.Save();
   return true;
 }
 
@@ -357,9 +274,6 @@ void GlRenderer::Release() {
     if (*program) glDeleteProgram(*program);
     *program = 0;
   }
-  for (MeshProgram& m : meshes_) m.failed = false;
-  for (auto& fogged : quads_)
-    for (QuadProgram& q : fogged) q.failed = false;
   for (auto& level : primitives_)
     for (GpuMesh& gpu : level) ReleaseMesh(gpu);
   for (auto& [mesh, entry] : assetMeshes_) ReleaseMesh(entry.gpu);
@@ -734,20 +648,17 @@ void GlRenderer::SetShared(GLuint program, const SharedUniforms& u, const FrameD
   glUniform3fv(u.cameraPos, 1, glm::value_ptr(frame.cameraPosition));
 }
 
-void GlRenderer::SetMeshFrame(const MeshProgram& m, const FrameData& frame) {
-  SetShared(m.id, m.shared, frame, frame.fog);
-  glUniformMatrix4fv(m.viewProjection, 1, GL_FALSE, glm::value_ptr(frame.viewProjection));
-  glUniform3fv(m.toLight, 1, glm::value_ptr(frame.toLight));
-  glUniform3fv(m.lightColor, 1, glm::value_ptr(frame.lightColor));
-  glUniform3fv(m.ambient, 1, glm::value_ptr(frame.ambient));
-}
-
 void GlRenderer::SetMeshFrame(const FrameData& frame) {
-  for (const MeshProgram& m : meshes_)
-    if (m.id) SetMeshFrame(m, frame);
+  for (const MeshProgram& m : meshes_) {
+    SetShared(m.id, m.shared, frame, frame.fog);
+    glUniformMatrix4fv(m.viewProjection, 1, GL_FALSE, glm::value_ptr(frame.viewProjection));
+    glUniform3fv(m.toLight, 1, glm::value_ptr(frame.toLight));
+    glUniform3fv(m.lightColor, 1, glm::value_ptr(frame.lightColor));
+    glUniform3fv(m.ambient, 1, glm::value_ptr(frame.ambient));
+  }
 }
 
-void GlRenderer::DrawMeshes(const std::vector<MeshDraw>& draws, const FrameData& frame, Log& log,
+void GlRenderer::DrawMeshes(const std::vector<MeshDraw>& draws, Log& log,
                             RenderSystem::FrameStats& stats) {
   const MeshProgram* program = nullptr;
   GLuint boundTexture = 0;
@@ -755,13 +666,8 @@ void GlRenderer::DrawMeshes(const std::vector<MeshDraw>& draws, const FrameData&
   for (const MeshDraw& draw : draws) {
     const GpuMesh* gpu = Resolve(draw, log);
     if (!gpu || gpu->indexCount == 0) continue;
-    const int textured = draw.texture ? 1 : 0;
-    const MeshProgram& m = meshes_[textured];
+    const MeshProgram& m = meshes_[draw.texture ? 1 : 0];
     if (&m != program) {
-      if (!m.id) {
-        if (!EnsureMesh(textured, log)) continue;
-        SetMeshFrame(m, frame);  // its first frame
-      }
       glUseProgram(m.id);
       program = &m;
     }
@@ -880,24 +786,19 @@ void GlRenderer::UploadQuads(const FrameData& frame) {
 void GlRenderer::DrawBatches(std::span<const SpriteBatch> batches, const FrameData& frame,
                              const glm::mat4& viewProjection, bool world,
                              RenderSystem::FrameStats& stats) {
-  const int fogged = world && frame.fog ? 1 : 0;
-  const QuadProgram(&programs)[2] = quads_[fogged];
-  bool prepared[2] = {false, false};
+  const QuadProgram(&programs)[2] = quads_[world && frame.fog ? 1 : 0];
+  for (const QuadProgram& q : programs) {
+    SetShared(q.id, q.shared, frame, false);
+    glUniformMatrix4fv(q.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+  }
   glBindVertexArray(quadVao_);
   const QuadProgram* program = nullptr;
   GLuint boundTexture = 0;
   const float span = std::max(frame.fogEnd - frame.fogStart, 1e-3f);
   for (const SpriteBatch& batch : batches) {
     if (batch.quadCount == 0) continue;
-    const int textured = batch.image ? 1 : 0;
-    const QuadProgram& q = programs[textured];
+    const QuadProgram& q = programs[batch.image ? 1 : 0];
     if (&q != program) {
-      if (!prepared[textured]) {
-        if (!EnsureQuad(fogged, textured, *drawLog_)) continue;
-        SetShared(q.id, q.shared, frame, false);
-        glUniformMatrix4fv(q.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-        prepared[textured] = true;
-      }
       glUseProgram(q.id);
       program = &q;
     }
@@ -922,7 +823,6 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
                       RenderSystem::FrameStats& stats) {
   if (!ready_) return;
   ++frame_;
-  drawLog_ = &log;
   const glm::ivec2 window = glm::max(frame.size, glm::ivec2(1));
   const glm::ivec2 scene = glm::clamp(glm::ivec2(glm::round(glm::vec2(window) * scale)),
                                       glm::ivec2(1), window);
@@ -936,16 +836,6 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
     return;
   }
   const bool multisampled = !direct && msaaFramebuffer_ != 0;
-  // Under an opaque curtain (a splash, a shade sliding off) what comes before it is drawn only
-  // where the curtain leaves the picture, and not at all under one that hides it all: the
-  // first frame of the menu is its splash over nearly all of it. A scene in its own buffers
-  // is stretched whole, so only a curtain that hides it all spares it.
-  Curtain curtain = FindCurtain(frame, window);
-  const bool hidden = curtain.quad && (curtain.shown.z == 0 || curtain.shown.w == 0);
-  if (curtain.quad && !hidden && !direct) curtain = {};
-  const bool drawsScene = !hidden;
-  const bool clipped = curtain.quad && !hidden;  // the scene and what is under the curtain
-  const glm::ivec4 shown(frame.origin + glm::ivec2(curtain.shown), glm::ivec2(curtain.shown.z, curtain.shown.w));
   const glm::ivec2 origin = frame.origin;
   const bool bars = origin != glm::ivec2(0) || frame.framebufferSize != window;
   if (bars) {
@@ -968,19 +858,13 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
   glDepthMask(GL_TRUE);
   // Only the part of the buffers this frame uses is cleared.
   glEnable(GL_SCISSOR_TEST);
-  if (clipped) {
-    glScissor(shown.x, shown.y, shown.z, shown.w);
-  } else {
-    glScissor(sceneOrigin.x, sceneOrigin.y, scene.x, scene.y);
-  }
+  glScissor(sceneOrigin.x, sceneOrigin.y, scene.x, scene.y);
   // The sky covers every pixel, so then only depth needs clearing, and not even that when
   // the last frame left this buffer's depth in one half of the range (see depthHalf_).
   const bool sky = frame.hasCamera && frame.sky;
   const glm::ivec4 depthArea(sceneOrigin, scene);
-  // Under a curtain the depth is written only where it leaves the picture: the next frame
-  // clears it.
-  const bool keepDepth = sky && !curtain.quad && direct && windowKeepsDepth_ &&
-                         softwareRasteriser_ && windowDepthBits_ >= kKeptDepthBits;
+  const bool keepDepth = sky && direct && windowKeepsDepth_ && softwareRasteriser_ &&
+                         windowDepthBits_ >= kKeptDepthBits;
   const bool kept = keepDepth && depthHalf_ >= 0 && depthArea == depthArea_;
   depthHalf_ = kept ? 1 - depthHalf_ : (keepDepth ? 0 : -1);
   stats.depthKept = kept;
@@ -997,27 +881,25 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
     depthTowardCamera_ = -1.0f;
   }
   glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.0f);
-  const GLbitfield clear = drawsScene ? (sky ? 0 : GL_COLOR_BUFFER_BIT) |
-                                          (kept ? 0 : GL_DEPTH_BUFFER_BIT)
-                                    : 0;
+  const GLbitfield clear = (sky ? 0 : GL_COLOR_BUFFER_BIT) | (kept ? 0 : GL_DEPTH_BUFFER_BIT);
   if (clear) glClear(clear);
-  if (!clipped) glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_SCISSOR_TEST);
   glActiveTexture(GL_TEXTURE0);
 
   UploadQuads(frame);
 
-  if (frame.hasCamera && drawsScene) {
+  if (frame.hasCamera) {
     if (sky) DrawSky(frame, scene, stats);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(depthLess_);
     SetMeshFrame(frame);
-    DrawMeshes(frame.opaque, frame, log, stats);
+    DrawMeshes(frame.opaque, log, stats);
 
     DrawShadows(frame, stats);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    if (!frame.transparent.empty()) DrawMeshes(frame.transparent, frame, log, stats);
+    if (!frame.transparent.empty()) DrawMeshes(frame.transparent, log, stats);
     if (!frame.worldBatches.empty())
       DrawBatches(frame.worldBatches, frame, frame.viewProjection, true, stats);
   }
@@ -1025,9 +907,8 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   DepthRange(api_, 0.0f, 1.0f);
-  glDisable(GL_SCISSOR_TEST);
 
-  if (!direct && drawsScene) {
+  if (!direct) {
     if (multisampled) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFramebuffer_);
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFramebuffer_);
@@ -1048,29 +929,9 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
     ++stats.drawCalls;
   }
   glViewport(origin.x, origin.y, window.x, window.y);
-  stats.scenePixels = !drawsScene ? 0
-                     : clipped    ? static_cast<int64_t>(shown.z) * shown.w
-                                  : static_cast<int64_t>(scene.x) * scene.y;
+  stats.scenePixels = static_cast<int64_t>(scene.x) * scene.y;
 
-  // With a curtain: the batches before it (clipped to where it leaves the picture, or not
-  // drawn), then the rest of its batch and the later ones.
-  std::span<const SpriteBatch> underCurtain, screenBatches = frame.screenBatches;
-  if (curtain.quad) {
-    const auto curtainQuad = static_cast<uint32_t>((curtain.quad - frame.quadVertices.data()) / 4);
-    curtainBatches_.assign(frame.screenBatches.begin(),
-                           frame.screenBatches.begin() + static_cast<ptrdiff_t>(curtain.batch) + 1);
-    curtainBatches_.back().quadCount = curtainQuad - curtainBatches_.back().firstQuad;
-    const size_t under = curtainBatches_.size();
-    curtainBatches_.insert(curtainBatches_.end(),
-                           frame.screenBatches.begin() + static_cast<ptrdiff_t>(curtain.batch),
-                           frame.screenBatches.end());
-    SpriteBatch& first = curtainBatches_[under];
-    first.quadCount -= curtainQuad - first.firstQuad;
-    first.firstQuad = curtainQuad;
-    if (clipped) underCurtain = std::span(curtainBatches_).first(under);
-    screenBatches = std::span(curtainBatches_).subspan(under);
-  }
-  if (!screenBatches.empty()) {
+  if (!frame.screenBatches.empty()) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     // Pixels with the origin at the bottom left; z is flattened so any depth draws.
@@ -1078,13 +939,7 @@ void GlRenderer::Draw(const FrameData& frame, int samples, float scale, Log& log
     screen[0][0] = 2.0f / static_cast<float>(window.x);
     screen[1][1] = 2.0f / static_cast<float>(window.y);
     screen[3] = glm::vec4(-1.0f, -1.0f, 0.0f, 1.0f);
-    if (!underCurtain.empty()) {
-      glEnable(GL_SCISSOR_TEST);
-      glScissor(shown.x, shown.y, shown.z, shown.w);
-      DrawBatches(underCurtain, frame, screen, false, stats);
-      glDisable(GL_SCISSOR_TEST);
-    }
-    DrawBatches(screenBatches, frame, screen, false, stats);
+    DrawBatches(frame.screenBatches, frame, screen, false, stats);
     glDisable(GL_BLEND);
   }
 

@@ -88,10 +88,8 @@ class GlRenderer {
   };
   // Two variants each of the mesh and quad programs, without and with a texture: a software
   // rasteriser samples even in a branch not taken.
-  // Linked when first drawn with (see BuildPrograms); `failed` once the driver refused it.
   struct MeshProgram {
     GLuint id = 0;
-    bool failed = false;
     SharedUniforms shared;
     GLint viewProjection = -1, model = -1, normalMatrix = -1, color = -1, texture = -1, lit = -1,
           doubleSided = -1, toLight = -1, lightColor = -1, ambient = -1;
@@ -106,7 +104,6 @@ class GlRenderer {
   };
   struct QuadProgram {
     GLuint id = 0;
-    bool failed = false;
     SharedUniforms shared;
     GLint viewProjection = -1, texture = -1;
   };
@@ -137,15 +134,9 @@ class GlRenderer {
   bool EnsureTargets(glm::ivec2 size, int samples);
   void ReleaseTargets();
   bool BuildPrograms(std::string& error);
-  bool BuildMesh(int textured, std::string& error);
-  bool BuildQuad(int fog, int textured, std::string& error);
-  bool EnsureMesh(int textured, Log& log);
-  bool EnsureQuad(int fog, int textured, Log& log);
   // Uses the program and sets its sky and fog uniforms.
   void SetShared(GLuint program, const SharedUniforms& u, const FrameData& frame, bool fog);
-  // The frame's uniforms of the mesh programs linked so far (or of one).
   void SetMeshFrame(const FrameData& frame);
-  void SetMeshFrame(const MeshProgram& m, const FrameData& frame);
   const GpuMesh* Resolve(const MeshDraw& draw, Log& log);
   void UploadMesh(GpuMesh& gpu, const std::vector<GpuVertex>& vertices,
                   const std::vector<uint32_t>& indices, bool dynamic);
@@ -155,8 +146,7 @@ class GlRenderer {
                  std::span<const glm::vec2> uvs, std::span<const int32_t> triangles);
   GLuint TextureFor(const Image* image, bool repeat);
   void EvictTextures();
-  void DrawMeshes(const std::vector<MeshDraw>& draws, const FrameData& frame, Log& log,
-                  RenderSystem::FrameStats& stats);
+  void DrawMeshes(const std::vector<MeshDraw>& draws, Log& log, RenderSystem::FrameStats& stats);
   void DrawSky(const FrameData& frame, glm::ivec2 scene, RenderSystem::FrameStats& stats);
   void DrawShadows(const FrameData& frame, RenderSystem::FrameStats& stats);
   void UploadQuads(const FrameData& frame);
@@ -179,10 +169,8 @@ class GlRenderer {
   std::unordered_map<const MergedMesh*, GpuMesh> mergedMeshes_;
   std::unordered_map<const Image*, TextureEntry> textures_;
   std::vector<const Image*> evicted_;
-  std::vector<SpriteBatch> curtainBatches_;  // the screen batches under a curtain and from it on
   std::vector<uint8_t> stagedMask_;  // a coverage mask as luminance and alpha (WebGL)
   uint64_t frame_ = 0;
-  Log* drawLog_ = nullptr;  // the log of the frame being drawn
 
   // The quad stream: one buffer rewritten each frame, indices for as many quads as seen.
   GLuint quadVao_ = 0;

@@ -254,9 +254,9 @@ TEST_F(RenderTest, WorldListsSitInTheSceneBehindNearerGeometry) {
   EXPECT_EQ(Describe(PixelAt(image, right.x, right.y)), "(255, 255, 255)") << "hidden by the quad";
 }
 
-// The textured mesh program is linked only when a frame first draws with it, in the middle
-// of that frame's meshes: it must take the frame's camera and light like the others.
-TEST_F(RenderTest, ATexturedMeshFirstDrawnMidFrameSitsWhereItsCameraPutsIt) {
+// A textured mesh drawn among untextured ones (its own program, switched to mid-frame) takes
+// the frame's camera like the others and shows its texture.
+TEST_F(RenderTest, ATexturedMeshAmongUntexturedOnesSitsWhereItsCameraPutsIt) {
   engine::Camera& camera = AddCamera({0, 0, -5}, {0, 0, 0});
   camera.clear = engine::CameraClear::Color;
   camera.backgroundColor = {0, 0, 0, 1};
@@ -455,78 +455,6 @@ TEST_F(KeptDepthTest, EachFrameShowsItsOwnSceneWhateverTheLastOneLeftInTheDepth)
   }
 }
 
-// A flat opaque screen quad over the whole picture (a splash) hides the scene and the
-// screen quads before it: only it and what lies on it are drawn, the picture is the same,
-// and the next frame draws its scene over a depth the covered frame did not keep. One over a
-// side of the picture leaves the rest of it drawn.
-TEST_F(KeptDepthTest, ACurtainOverThePictureIsAllThatFrameDraws) {
-  engine::Camera& camera = AddCamera({0, 0, 0}, {0, 0, 0});
-  auto red = Colour({1, 0, 0, 1});
-  auto green = Colour({0, 1, 0, 1});
-  engine::MeshRenderer& near = AddShape(engine::PrimitiveType::Box, red.get(), {0, 0, 4});
-  engine::MeshRenderer& far =
-      AddShape(engine::PrimitiveType::Box, green.get(), {100, 0, 12}, {3, 3, 3});
-  const glm::ivec2 middle = Pixel(camera, {0, 0, 12});
-  EXPECT_PRED1(Reddish, PixelAt(Frame(), middle.x, middle.y));
-
-  engine::Image tile;
-  tile.width = tile.height = 1;
-  tile.pixels = {255, 255, 255, 255};
-  engine::DrawList curtain;
-  curtain.Add(Rect({100, 100}, {200, 200}, {1, 1, 0, 1}));  // under the curtain
-  curtain.Add(Rect({0, 0}, {360, 640}, {0.2f, 0.4f, 0.6f, 1}));
-  curtain.Add(Rect({10, 10}, {20, 20}, {1, 1, 1, 1}, &tile));  // on it
-  render->AddScreenList(&curtain);
-  engine::Image image = Frame();
-  EXPECT_EQ(render->lastFrameStats().scenePixels, 0);
-  EXPECT_EQ(render->lastFrameStats().drawCalls, 1) << "the curtain's batch alone";
-  EXPECT_EQ(Describe(PixelAt(image, middle.x, middle.y)), "(51, 102, 153)");
-  EXPECT_EQ(Describe(PixelAt(image, 150, 150)), "(51, 102, 153)") << "the quad under it";
-  EXPECT_EQ(Describe(PixelAt(image, 15, 15)), "(255, 255, 255)") << "the quad on it";
-  render->RemoveScreenList(&curtain);
-
-  // The far box where the near one was: its depth must not be taken from before the curtain.
-  near.transform().SetLocalPosition({100, 0, 4});
-  far.transform().SetLocalPosition({0, 0, 12});
-  image = Frame();
-  EXPECT_FALSE(render->lastFrameStats().depthKept);
-  EXPECT_PRED1(Greenish, PixelAt(image, middle.x, middle.y))
-      << Describe(PixelAt(image, middle.x, middle.y));
-
-  // Sliding off to the left: what is under it is drawn where it leaves the picture, from the
-  // column it only partly covers on. The same picture as without a curtain there.
-  engine::DrawList slid;
-  slid.Add(Rect({100, 100}, {350, 200}, {1, 1, 0, 1}));  // reaches out from under it
-  slid.Add(Rect({-60, 0}, {180.5f, 640}, {0.2f, 0.4f, 0.6f, 1}));
-  render->AddScreenList(&slid);
-  image = Frame();
-  EXPECT_EQ(render->lastFrameStats().scenePixels, (360 - 180) * 640);
-  EXPECT_EQ(Describe(PixelAt(image, 150, 150)), "(51, 102, 153)");
-  EXPECT_EQ(Describe(PixelAt(image, 181, 150)), "(255, 255, 0)") << "the quad under it";
-  EXPECT_EQ(Describe(PixelAt(image, 300, 150)), "(255, 255, 0)");
-  EXPECT_PRED1(Greenish, PixelAt(image, middle.x, middle.y));
-  render->RemoveScreenList(&slid);
-
-  // Anything less than a side of the picture hides nothing.
-  const struct {
-    const char* what;
-    engine::Quad quad;
-  } nearly[] = {
-      {"short of an edge", Rect({1, 0}, {200, 640}, {0.2f, 0.4f, 0.6f, 1})},
-      {"short of the top", Rect({0, 0}, {200, 639}, {0.2f, 0.4f, 0.6f, 1})},
-      {"translucent", Rect({0, 0}, {360, 640}, {0.2f, 0.4f, 0.6f, 0.999f})},
-      {"textured", Rect({0, 0}, {360, 640}, {0.2f, 0.4f, 0.6f, 1}, &tile)},
-  };
-  for (const auto& [what, quad] : nearly) {
-    engine::DrawList list;
-    list.Add(quad);
-    render->AddScreenList(&list);
-    Frame();
-    EXPECT_EQ(render->lastFrameStats().scenePixels, 360 * 640) << what;
-    render->RemoveScreenList(&list);
-  }
-}
-
 TEST_F(RenderTest, ShadowCastersDarkenTheGroundAlongTheLight) {
   engine::Camera& camera = AddCamera({0, 6, -6}, {45, 0, 0});
   auto& sun = engine.scene().Spawn("Sun");
@@ -662,9 +590,7 @@ TEST(ProgramFileTest, KeptProgramsDrawTheSamePictureAndRefusedOnesAreCompiledAga
   for (int i = 0; i < 8; ++i) key |= static_cast<uint64_t>(bytes[8 + i]) << (8 * i);
   auto programs = engine::detail::ParseProgramBinaries(bytes, key);
   ASSERT_TRUE(programs.has_value());
-  // The sky, the meshes and the screen's quads (the flat one shares the textured batch):
-  // what the frame drew with, no more.
-  EXPECT_EQ(programs->size(), 3u) << "the programs the frame drew with";
+  EXPECT_EQ(programs->size(), 7u) << "every program the first frame needs";
   for (auto& [program, binary] : *programs)
     for (size_t i = 0; i < binary.bytes.size(); i += 5) binary.bytes[i] ^= 0x5a;
   bytes = engine::detail::SerialiseProgramBinaries(key, *programs);
