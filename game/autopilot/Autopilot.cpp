@@ -273,6 +273,10 @@ void Autopilot::RefreshLists() {
   }
   // Room for every hazard within reach at once: the ride never grows the list.
   hazards_.reserve(hazardObjects_.size() + crashSpots_.size() + launchSpots_.size());
+  wakeKnown_ = false;
+  awake_.reserve(hazardObjects_.size());
+  sleepers_.reserve(hazardObjects_.size());
+  visiting_.reserve(hazardObjects_.size());
 }
 
 GameManager* Autopilot::Game() const {
@@ -345,21 +349,21 @@ void Autopilot::Race(double now, std::vector<engine::InputEvent>& out) {
   if (riderSeen_) travelled_ += glm::length(position - riderSeenAt_) * (1.0 + 1e-5) + 1e-6;
   riderSeen_ = true;
   riderSeenAt_ = position;
-  for (HazardObject& found : hazardObjects_) {
+  auto visit = [&](HazardObject& found) {
     // Still too far to lower the clearance or to be within reach of a heading's look-ahead.
     if (found.placed && found.placedAt == watchedChanges && found.skipShapes == shapeChanges &&
         found.skipRide == ride_ && lookAhead <= found.skipLookAhead &&
         travelled_ < found.skipUntil)
-      continue;
+      return;
     const engine::SceneObject& object = found.hazard->object();
-    if (!object.activeSelf()) continue;
+    if (!object.activeSelf()) return;
     const engine::SceneObject* parent = object.parent();
     if (parent) {
       if (parent != askedParent) {
         askedParent = parent;
         parentActive = parent->activeInHierarchy();
       }
-      if (!parentActive) continue;
+      if (!parentActive) return;
     }
     glm::vec3 at;
     glm::vec3 scale;
@@ -403,9 +407,50 @@ void Autopilot::Race(double now, std::vector<engine::InputEvent>& out) {
       found.skipRide = ride_;
       found.skipLookAhead = lookAhead;
     }
-    if (distance > reachable) continue;
+    if (distance > reachable) return;
     hazards_.push_back({at2, radius});
+  };
+  // Whether the pass at the next frame skips it for certain while the rider has not gone
+  // its skipUntil and the look-ahead is no longer than the shortest a sleeper was skipped
+  // for (the test above, with the transforms, shapes and ride of this frame).
+  auto sleeps = [&](const HazardObject& found) {
+    return found.placed && found.placedAt == watchedChanges && found.skipShapes == shapeChanges &&
+           found.skipRide == ride_ && travelled_ < found.skipUntil;
+  };
+  auto soonest = [](const Sleeper& x, const Sleeper& y) { return x.until > y.until; };
+  if (!(wakeKnown_ && wakeWatched_ == watchedChanges && wakeShapes_ == shapeChanges &&
+        wakeRide_ == ride_ && lookAhead <= wakeLookAhead_)) {
+    visiting_.clear();
+    for (uint32_t i = 0; i < hazardObjects_.size(); ++i) visiting_.push_back(i);
+    sleepers_.clear();
+    wakeLookAhead_ = std::numeric_limits<float>::infinity();
+  } else {
+    // Every hazard still asleep would be skipped; those awake and those the rider has now
+    // gone far enough for are looked at, in the list's order.
+    visiting_.assign(awake_.begin(), awake_.end());
+    while (!sleepers_.empty() && !(travelled_ < sleepers_.front().until)) {
+      visiting_.push_back(sleepers_.front().index);
+      std::pop_heap(sleepers_.begin(), sleepers_.end(), soonest);
+      sleepers_.pop_back();
+    }
+    std::sort(visiting_.begin(), visiting_.end());
   }
+  awake_.clear();
+  for (const uint32_t index : visiting_) {
+    HazardObject& found = hazardObjects_[index];
+    visit(found);
+    if (sleeps(found)) {
+      sleepers_.push_back({found.skipUntil, index});
+      std::push_heap(sleepers_.begin(), sleepers_.end(), soonest);
+      wakeLookAhead_ = std::min(wakeLookAhead_, found.skipLookAhead);
+    } else {
+      awake_.push_back(index);
+    }
+  }
+  wakeKnown_ = true;
+  wakeWatched_ = watchedChanges;
+  wakeShapes_ = shapeChanges;
+  wakeRide_ = ride_;
   // The places of earlier crashes and the take-offs of jumps that ended in one.
   auto avoid = [&](const glm::vec2& at, float radius) {
     if (glm::length(at - position) <= lookAhead + radius + kRiderRadius + kClearance + 1.0f)
@@ -521,6 +566,20 @@ float Autopilot::ChooseHeading(const glm::vec2& rider, const glm::vec2& target,
                  -maxHeading, maxHeading);
   float best = wanted;
   float bestCost = std::numeric_limits<float>::max();
+  // What each heading asks of a hazard that depends on the hazard alone: its offset from the
+  // rider and how far off the heading's line it may lie and still matter. The list grows to
+  // the most hazards a choice has seen, so choosing does not allocate while riding.
+  struct Near {
+    glm::vec2 position;
+    glm::vec2 offset;
+    float radius;
+    float line;
+  };
+  thread_local std::vector<Near> nearby;
+  nearby.clear();
+  for (const Hazard& hazard : hazards)
+    nearby.push_back({hazard.position, hazard.position - rider, hazard.radius,
+                      hazard.radius + kRiderRadius + kClearance + kLineRoom});
   const int steps = static_cast<int>(std::floor(maxHeading / kHeadingStep));
   for (int i = -steps; i <= steps + 1; ++i) {
     // The last candidate is the wanted heading itself, so a clear path takes it exactly.
@@ -528,14 +587,12 @@ float Autopilot::ChooseHeading(const glm::vec2& rider, const glm::vec2& target,
     const glm::vec2 direction = i > steps ? Direction(heading) : StepDirection(i);
     const glm::vec2 end = rider + direction * lookAhead;
     float cost = std::abs(heading - wanted);
-    for (const Hazard& hazard : hazards) {
+    for (const Near& hazard : nearby) {
       // Costs only grow: a heading already no better than the best one is given up.
       if (!(cost < bestCost - 1e-4f)) break;
       // The distance to the heading's line is never more than that to its segment: a hazard
       // clear of the line by more than the clearance (with room for rounding) adds nothing.
-      const glm::vec2 offset = hazard.position - rider;
-      if (std::abs(direction.x * offset.y - direction.y * offset.x) >
-          hazard.radius + kRiderRadius + kClearance + kLineRoom)
+      if (std::abs(direction.x * hazard.offset.y - direction.y * hazard.offset.x) > hazard.line)
         continue;
       const float clearance =
           DistanceToSegment(hazard.position, rider, end) - hazard.radius - kRiderRadius;

@@ -173,6 +173,22 @@ class Autopilot : public engine::System, public engine::InputDevice {
   std::vector<HazardObject> hazardObjects_;
   std::vector<const Kestrel::Core::Entities::Checkpoint*> checkpoints_;
   std::vector<const Kestrel::Core::Entities::Ridge*> ridges_;
+
+  // The hazards a frame's pass needs to look at, kept from the pass before while the
+  // transforms, shapes and ride it saw stand: a hazard it skips stays skipped until the rider
+  // has gone its skipUntil, so those asleep wait in order of that, the others stay awake.
+  struct Sleeper {
+    double until;
+    uint32_t index;  // in hazardObjects_
+  };
+  bool wakeKnown_ = false;
+  uint64_t wakeWatched_ = 0;
+  uint64_t wakeShapes_ = 0;
+  uint64_t wakeRide_ = 0;
+  float wakeLookAhead_ = 0.0f;  // the shortest look-ahead a sleeper was skipped for
+  std::vector<uint32_t> awake_;
+  std::vector<Sleeper> sleepers_;  // a heap, soonest first
+  std::vector<uint32_t> visiting_;
 };
 
 }  // namespace fallline

@@ -2,10 +2,12 @@
 
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btSphereSphereCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "engine/core/Engine.h"
@@ -68,6 +70,61 @@ btVector3 VelocityAt(const btCollisionObject* object, const btVector3& point) {
   return body->getVelocityInLocalPoint(point - body->getCenterOfMassPosition());
 }
 
+// Two spheres, Bullet's way, with a shortcut when one is a trigger. Bullet empties a sphere
+// pair's manifold at every test and gives it one point when the spheres touch; of a
+// trigger's manifold only whether it holds a point is read (and the point's part indices,
+// which stay those of this pair). So while the pair keeps touching, its point is kept as it
+// is instead of being made again.
+class SphereSphere : public btSphereSphereCollisionAlgorithm {
+ public:
+  SphereSphere(const btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper* a,
+               const btCollisionObjectWrapper* b)
+      : btSphereSphereCollisionAlgorithm(nullptr, info, a, b) {
+    btPersistentManifold* own[1];
+    btManifoldArray found;
+    found.initializeFromBuffer(own, 0, 1);
+    getAllContactManifolds(found);
+    manifold_ = found.size() == 1 ? found[0] : nullptr;
+  }
+
+  void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                        const btDispatcherInfo& info, btManifoldResult* result) override {
+    if (!manifold_ || (a->getCollisionObject()->hasContactResponse() &&
+                       b->getCollisionObject()->hasContactResponse())) {
+      btSphereSphereCollisionAlgorithm::processCollision(a, b, info, result);
+      return;
+    }
+    // btSphereSphereCollisionAlgorithm::processCollision's own arithmetic.
+    result->setPersistentManifold(manifold_);
+    const auto& sphereA = static_cast<const btSphereShape&>(*a->getCollisionShape());
+    const auto& sphereB = static_cast<const btSphereShape&>(*b->getCollisionShape());
+    const btVector3 diff = a->getWorldTransform().getOrigin() - b->getWorldTransform().getOrigin();
+    const btScalar length = diff.length();
+    const btScalar radiusA = sphereA.getRadius();
+    const btScalar radiusB = sphereB.getRadius();
+    const bool touching = !(length > radiusA + radiusB + result->m_closestPointDistanceThreshold);
+    if (touching && manifold_->getNumContacts() > 0) return;
+    manifold_->clearManifold();
+    if (!touching) return;
+    btVector3 normal(1, 0, 0);
+    if (length > SIMD_EPSILON) normal = diff / length;
+    const btVector3 onB = b->getWorldTransform().getOrigin() + radiusB * normal;
+    result->addContactPoint(normal, onB, length - (radiusA + radiusB));
+  }
+
+  struct CreateFunc : btCollisionAlgorithmCreateFunc {
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
+                                                   const btCollisionObjectWrapper* a,
+                                                   const btCollisionObjectWrapper* b) override {
+      void* memory = info.m_dispatcher1->allocateCollisionAlgorithm(sizeof(SphereSphere));
+      return new (memory) SphereSphere(info, a, b);
+    }
+  };
+
+ private:
+  btPersistentManifold* manifold_ = nullptr;
+};
+
 }  // namespace
 
 ColliderState::ColliderState() = default;
@@ -103,9 +160,9 @@ class World3D::DynamicsWorld : public btDiscreteDynamicsWorld {
   // and visiting hundreds of them every step costs more than the moving ones.
   void updateAabbs() override {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
-      if (m_nonStaticRigidBodies[i]->isActive()) updateSingleAabb(m_nonStaticRigidBodies[i]);
+      if (m_nonStaticRigidBodies[i]->isActive()) UpdateAabb(*m_nonStaticRigidBodies[i]);
     for (btCollisionObject* trigger : owner_.bodyTriggers_)
-      if (trigger->isActive()) updateSingleAabb(trigger);
+      if (trigger->isActive()) UpdateAabb(*trigger);
   }
 
  protected:
@@ -202,6 +259,49 @@ class World3D::DynamicsWorld : public btDiscreteDynamicsWorld {
   }
 
  private:
+  // updateSingleAabb, with a shortcut for a box that is what it was: the broadphase would
+  // find that its tree leaf still holds it and only mark it as updated in this round (the
+  // mark keeps it in the tree of moving objects). Other boxes go the whole way.
+  void UpdateAabb(btCollisionObject& object) {
+    btVector3 low;
+    btVector3 high;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), low, high);
+    const btVector3 room(gContactBreakingThreshold, gContactBreakingThreshold,
+                         gContactBreakingThreshold);
+    low -= room;
+    high += room;
+    auto* proxy = static_cast<btDbvtProxy*>(object.getBroadphaseHandle());
+    btDbvtBroadphase& broadphase = *owner_.broadphase_;
+    const bool same =
+        proxy && proxy->stage != btDbvtBroadphase::STAGECOUNT &&
+        std::memcmp(low.m_floats, proxy->m_aabbMin.m_floats, 3 * sizeof(btScalar)) == 0 &&
+        std::memcmp(high.m_floats, proxy->m_aabbMax.m_floats, 3 * sizeof(btScalar)) == 0 &&
+        (high - low).length2() < btScalar(1e12) &&
+        proxy->leaf->volume.Contain(btDbvtVolume::FromMM(low, high));
+    if (!same) {
+      updateSingleAabb(&object);
+      return;
+    }
+    // btDbvtBroadphase::setAabb's own steps for a box its leaf contains: counted as an update
+    // call, moved to the head of this round's list.
+    ++broadphase.m_updates_call;
+    btDbvtProxy*& from = broadphase.m_stageRoots[proxy->stage];
+    if (proxy->links[0]) {
+      proxy->links[0]->links[1] = proxy->links[1];
+    } else {
+      from = proxy->links[1];
+    }
+    if (proxy->links[1]) proxy->links[1]->links[0] = proxy->links[0];
+    proxy->m_aabbMin = low;
+    proxy->m_aabbMax = high;
+    proxy->stage = broadphase.m_stageCurrent;
+    btDbvtProxy*& to = broadphase.m_stageRoots[broadphase.m_stageCurrent];
+    proxy->links[0] = nullptr;
+    proxy->links[1] = to;
+    if (to) to->links[0] = proxy;
+    to = proxy;
+  }
+
   struct IslandObject {
     btCollisionObject* object;
     int index;  // in the world's array of collision objects
@@ -225,6 +325,74 @@ class World3D::Solver : public btSequentialImpulseConstraintSolver {
     m_orderFrictionConstraintPool.reserve(1024);
     m_tmpConstraintSizesPool.reserve(64);
   }
+};
+
+// Passes over the pairs whose test could not change anything: a trigger against another
+// object, neither of them moved by the solver (static or kinematic), both standing as they
+// stood at the last dispatch, one a sphere and the other convex. Bullet tests those with one
+// contact point computed from the two poses alone, and a manifold tested again at the poses
+// of its last test keeps the points it has (the new point replaces its equal); only the
+// points' ages would grow, and nothing reads a trigger's points but whether there are any.
+// The pair stays where it is in the broadphase's list, so every other pair keeps its order.
+class World3D::Dispatcher : public btCollisionDispatcher {
+ public:
+  explicit Dispatcher(btCollisionConfiguration* configuration)
+      : btCollisionDispatcher(configuration) {
+    setNearCallback(&NearCallback);
+  }
+
+  // Counts the dispatches, one a step; a pair's two sides are compared with how they stood at
+  // the one before.
+  void BeginDispatch() { ++dispatch_; }
+
+ private:
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                           const btDispatcherInfo& info) {
+    // A pair without an algorithm is new at this dispatch: it is tested.
+    if (pair.m_algorithm && static_cast<Dispatcher&>(dispatcher).StandsStill(pair)) return;
+    defaultNearCallback(pair, dispatcher, info);
+  }
+
+  bool StandsStill(const btBroadphasePair& pair) {
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject()) return false;
+    if (a->hasContactResponse() && b->hasContactResponse()) return false;
+    const btCollisionShape* shapeA = a->getCollisionShape();
+    const btCollisionShape* shapeB = b->getCollisionShape();
+    const bool onePoint =
+        (shapeA->getShapeType() == SPHERE_SHAPE_PROXYTYPE && shapeB->isConvex()) ||
+        (shapeB->getShapeType() == SPHERE_SHAPE_PROXYTYPE && shapeA->isConvex());
+    if (!onePoint) return false;
+    auto* infoA = static_cast<ProxyInfo*>(a->getUserPointer());
+    auto* infoB = static_cast<ProxyInfo*>(b->getUserPointer());
+    if (!infoA || !infoB) return false;
+    // Both are brought up to date, so that each is known at the next dispatch.
+    const bool stillA = Still(*a, infoA->stance);
+    const bool stillB = Still(*b, infoB->stance);
+    return stillA && stillB;
+  }
+
+  // Whether the object stands as it stood at the last dispatch: pose, shape and activation
+  // (which decides whether the pair is tested at all).
+  bool Still(const btCollisionObject& object, ProxyInfo::Stance& stance) const {
+    if (stance.seenAt != dispatch_) {
+      const bool same = stance.seenAt + 1 == dispatch_ && stance.seenAt != 0 &&
+                        SameBits(stance.pose, object.getWorldTransform()) &&
+                        stance.shape == object.getCollisionShape() &&
+                        stance.activation == object.getActivationState();
+      if (!same) {
+        stance.movedAt = dispatch_;
+        stance.pose = object.getWorldTransform();
+        stance.shape = object.getCollisionShape();
+        stance.activation = object.getActivationState();
+      }
+      stance.seenAt = dispatch_;
+    }
+    return stance.movedAt != dispatch_;
+  }
+
+  uint64_t dispatch_ = 0;
 };
 
 // Which pairs of objects are tested at all: never two parts of one body, never two static
@@ -257,7 +425,7 @@ World3D::World3D(Engine& engine, ContactLedger& ledger)
   pools.m_defaultMaxPersistentManifoldPoolSize = 1024;
   pools.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
   configuration_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
-  dispatcher_ = std::make_unique<btCollisionDispatcher>(configuration_.get());
+  dispatcher_ = std::make_unique<Dispatcher>(configuration_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<Solver>();
   filter_ = std::make_unique<PairFilter>();
@@ -278,6 +446,9 @@ World3D::World3D(Engine& engine, ContactLedger& ledger)
                                            sphereBox_.get());
   dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
                                            boxSphere_.get());
+  sphereSphere_ = std::make_unique<SphereSphere::CreateFunc>();
+  dispatcher_->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
+                                           sphereSphere_.get());
   // Static objects are asleep and keep their boxes; moved ones are updated one by one.
   world_->setForceUpdateAllAabbs(false);
   // No swept boxes: nothing uses continuous collision, and larger boxes only mean more
@@ -646,6 +817,7 @@ void World3D::Step(float step) {
   for (Joint* joint : joints_)
     if (!joint->state_->constraint) TryBuild(*joint);
 
+  dispatcher_->BeginDispatch();
   world_->stepSimulation(step, 0, step);
   WriteBack();
   pairs_.Commit(ledger_);

@@ -39,6 +39,15 @@ struct ProxyInfo {
   uint32_t bodyId = 0;           // 0 for static colliders
   Collider* collider = nullptr;  // the one collider the object stands for, if one
   BodyState* body = nullptr;     // a compound body: its children name the colliders
+  // How the object stood when the dispatcher last looked at it for a pair between two
+  // objects that stand still (World3D::Dispatcher).
+  struct Stance {
+    uint64_t seenAt = 0;   // the dispatch that recorded it; 0: never
+    uint64_t movedAt = 0;  // the last dispatch that found it changed
+    btTransform pose = btTransform::getIdentity();
+    const btCollisionShape* shape = nullptr;
+    int activation = 0;
+  } stance;
 };
 
 // A collider's shape in its own frame, before scale.
@@ -226,6 +235,7 @@ class World3D {
  private:
   class DynamicsWorld;
   class PairFilter;
+  class Dispatcher;
   // A static collider in the world with its watch. They are kept together: all of them are
   // checked every step.
   struct StaticEntry {
@@ -266,9 +276,10 @@ class World3D {
   ContactLedger& ledger_;
   PairTracker pairs_;
   std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
-  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<Dispatcher> dispatcher_;
   std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereBox_;
   std::unique_ptr<btCollisionAlgorithmCreateFunc> boxSphere_;
+  std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereSphere_;
   std::unique_ptr<btDbvtBroadphase> broadphase_;
   class Solver;
   std::unique_ptr<Solver> solver_;

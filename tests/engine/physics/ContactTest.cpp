@@ -167,6 +167,52 @@ TEST_F(ContactTest, StaticZoneFollowsMovesOfItselfAndOfEveryParentAfterQuietStep
                                          "Zone:TriggerBegin:Ball", "Zone:TriggerEnd:Ball"));
 }
 
+TEST_F(ContactTest, StandingKinematicTriggerKeepsItsTouchesUntilEitherSideMovesOrChanges) {
+  // A kinematic pickup's sphere resting over a static box and a static capsule, as pickups
+  // stand among rocks and trees; quiet steps between the changes.
+  SceneObject& pickup = Live(Make("Pickup"));
+  pickup.AddComponent<Rigidbody>().SetKinematic(true);
+  auto& sphere = pickup.AddComponent<engine::SphereCollider>();
+  sphere.SetRadius(1.0f);
+  sphere.SetTrigger(true);
+  pickup.AddComponent<ContactLog>();
+  SceneObject& rock = Live(Block("Rock", glm::vec3(1.2f, 0.0f, 0.0f), glm::vec3(1.0f)));
+  SceneObject& tree = Live(Make("Tree", glm::vec3(-1.2f, 0.0f, 0.0f)));
+  tree.AddComponent<engine::CapsuleCollider>().SetRadius(0.5f);
+  auto pickupSide = [] {
+    std::vector<std::string> heard;
+    for (const std::string& line : Heard())
+      if (line.starts_with("Pickup:")) heard.push_back(line);
+    Heard().clear();
+    return heard;
+  };
+  Step(3);
+  EXPECT_THAT(pickupSide(), testing::UnorderedElementsAre("Pickup:TriggerBegin:Rock",
+                                                          "Pickup:TriggerBegin:Tree"));
+  Step(30);
+  EXPECT_THAT(pickupSide(), IsEmpty());
+  EXPECT_EQ(physics->counts().touchingPairs, 2);
+
+  // Each move keeps the boxes around the two sides overlapping: the shapes decide.
+  rock.transform().SetPosition(glm::vec3(1.3f, 1.3f, 0.0f));  // the static side: its corner
+  Step(3);                                                    // is 1.13 from the middle
+  EXPECT_THAT(pickupSide(), ElementsAre("Pickup:TriggerEnd:Rock"));
+  Body(pickup).MovePosition(glm::vec3(0.2f, 0.2f, 0.0f));  // the kinematic side, towards it
+  Step(5);
+  EXPECT_THAT(pickupSide(), ElementsAre("Pickup:TriggerBegin:Rock"));
+  Step(30);
+  EXPECT_THAT(pickupSide(), IsEmpty());
+  sphere.SetRadius(0.5f);  // a new shape in place: clear of both
+  Step(3);
+  EXPECT_THAT(pickupSide(),
+              testing::UnorderedElementsAre("Pickup:TriggerEnd:Rock", "Pickup:TriggerEnd:Tree"));
+  sphere.SetRadius(1.0f);
+  Step(3);
+  EXPECT_THAT(pickupSide(), testing::UnorderedElementsAre("Pickup:TriggerBegin:Rock",
+                                                          "Pickup:TriggerBegin:Tree"));
+  EXPECT_EQ(physics->counts().touchingPairs, 2);
+}
+
 TEST_F(ContactTest, SolidCollisionReportsOnceWithTheOtherSideAndImpactVelocity) {
   SceneObject& ground = Live(Ground());
   SceneObject& ball = Live(Ball("Ball", glm::vec3(0.0f, 0.0f, 3.0f)));
