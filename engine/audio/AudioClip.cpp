@@ -7,6 +7,9 @@ AudioClip::AudioClip(WavData data) : data_(std::move(data)), frames_(data_.frame
 std::unique_ptr<AudioClip> AudioClip::Load(const std::filesystem::path& file) {
   auto clip = std::make_unique<AudioClip>(ReadWavFile(file));
   clip->file_ = file;
+  // Read whole to check it; the device reads it again when it first plays (a run without
+  // one, or a level that never plays it, keeps none of it).
+  clip->ReleaseSamples();
   return clip;
 }
 

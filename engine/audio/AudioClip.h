@@ -12,8 +12,9 @@ namespace engine {
 
 // A sound loaded from a wave file: 16-bit samples, mono or stereo. Clips are shared assets
 // that live for the whole run; the audio system uploads each one to the device the first
-// time it plays. The device keeps its own copy, so a clip read from a file then lets its
-// samples go and reads the file again should they be needed once more (another device).
+// time it plays. A clip read from a file keeps its samples only while they are asked for:
+// it reads the file again for the upload (the device keeps its own copy) and should they
+// be needed once more (another device).
 class AudioClip : public Asset {
   FALLLINE_ASSET(AudioClip)
 

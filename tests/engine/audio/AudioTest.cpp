@@ -98,13 +98,16 @@ TEST_F(AudioTest, AOneShotMixesOverAPlayingLoop) {
   EXPECT_LT(Energy(tail), 1e-6);
 }
 
-// Once the device has a clip read from a file, the clip lets its samples go and reads them
-// again when asked; a clip made from samples keeps them.
-TEST_F(AudioTest, AClipFromAFileLetsItsSamplesGoOnceTheDeviceHasThem) {
+// A clip read from a file keeps no samples until the device asks for them, plays them, lets
+// them go once the device has them and reads them again when asked; a clip made from samples
+// keeps them.
+TEST_F(AudioTest, AClipFromAFileKeepsItsSamplesOnlyWhileTheDeviceNeedsThem) {
   const auto file = std::filesystem::temp_directory_path() /
                     ("fallline-tone-" + std::to_string(std::random_device{}()) + ".wav");
   engine::WriteWavFile(file, {kRate, 1, loop.samples()});
   const std::unique_ptr<engine::AudioClip> fromFile = engine::AudioClip::Load(file);
+  EXPECT_FALSE(fromFile->samplesInMemory()) << "checked, not kept";
+  EXPECT_EQ(fromFile->frames(), loop.frames());
   engine::AudioSystem& audio = AddAudio(engine::AudioOutput::Loopback);
   engine::AudioSource& source = MakeSource();
   source.SetClip(fromFile.get());

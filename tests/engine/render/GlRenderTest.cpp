@@ -295,6 +295,32 @@ TEST_F(RenderTest, WorldListsSitInTheSceneBehindNearerGeometry) {
   EXPECT_EQ(Describe(PixelAt(image, right.x, right.y)), "(255, 255, 255)") << "hidden by the quad";
 }
 
+// A textured mesh drawn among untextured ones (its own program, switched to mid-frame) takes
+// the frame's camera like the others and shows its texture.
+TEST_F(RenderTest, ATexturedMeshAmongUntexturedOnesSitsWhereItsCameraPutsIt) {
+  engine::Camera& camera = AddCamera({0, 0, -5}, {0, 0, 0});
+  camera.clear = engine::CameraClear::Color;
+  camera.backgroundColor = {0, 0, 0, 1};
+  auto white = Colour({1, 1, 1, 1}, false);
+  AddShape(engine::PrimitiveType::Quad, white.get(), {-1, 0, 0}, {1, 1, 1});
+  engine::Texture red;
+  red.image.width = red.image.height = 1;
+  red.image.pixels = {255, 0, 0, 255};
+  auto textured = Colour({1, 1, 1, 1}, false);
+  textured->texture = &red;
+  AddShape(engine::PrimitiveType::Quad, textured.get(), {1, 0, 0}, {1, 1, 1});
+
+  for (int frame = 0; frame < 2; ++frame) {
+    const engine::Image image = Frame();
+    const glm::ivec2 left = Pixel(camera, {-1, 0, 0});
+    const glm::ivec2 right = Pixel(camera, {1, 0, 0});
+    EXPECT_EQ(Describe(PixelAt(image, left.x, left.y)), "(255, 255, 255)") << "frame " << frame;
+    EXPECT_EQ(Describe(PixelAt(image, right.x, right.y)), "(255, 0, 0)") << "frame " << frame;
+    const glm::ivec2 between = Pixel(camera, {0, 0, 0});
+    EXPECT_EQ(Describe(PixelAt(image, between.x, between.y)), "(0, 0, 0)") << "frame " << frame;
+  }
+}
+
 TEST_F(RenderTest, SetColorChangesOneRendererNotTheSharedMaterial) {
   AddCamera({0, 0, -5}, {0, 0, 0});
   auto shared = Colour({1, 1, 1, 1}, false);
