@@ -212,8 +212,9 @@ MeshData Cone(int segments) {
   const float lean = std::atan2(0.5f, 1.0f);
   b.Grid(segments, 1, [lean](glm::vec2 uv, glm::vec3& p, glm::vec3& n) {
     n = Around(uv.x, std::cos(lean), std::sin(lean));
-    // The tip row keeps a tiny ring so each side face keeps its own normal.
-    p = Around(uv.x, 0.5f * (1.0f - uv.y) + 1e-4f * uv.y, uv.y - 0.5f);
+    // The tip row is one point, a vertex per side face so each keeps its own normal; the
+    // second triangle of each face's quad has no area there and is left out.
+    p = Around(uv.x, 0.5f * (1.0f - uv.y), uv.y - 0.5f);
   });
   b.Disc(-0.5f, 0.5f, -1.0f, segments);
   return b.Take();

@@ -52,6 +52,20 @@ constexpr float kShadowAreaBudget = 0.15f;
 // On a surface at a grazing angle to the light a blob stretches; past this it is cut short.
 constexpr float kShadowMaxStretch = 3.0f;
 
+// A flat quad on the screen this large (pixels) or larger draws apart from textured quads.
+constexpr float kLargeFlatQuadPixels = 4096.0f;
+
+// The area a screen quad covers, in pixels (its corners go round it in order).
+float ScreenArea(const Quad& quad) {
+  float twice = 0.0f;
+  for (int i = 0; i < 4; ++i) {
+    const glm::vec3& a = quad.corners[i].position;
+    const glm::vec3& b = quad.corners[(i + 1) % 4].position;
+    twice += a.x * b.y - b.x * a.y;
+  }
+  return 0.5f * std::abs(twice);
+}
+
 // A mesh that has not moved nor changed colour for this many frames joins its cell's
 // merged mesh; one that moves leaves it at once.
 constexpr uint32_t kStillFrames = 30;
@@ -62,18 +76,31 @@ constexpr float kCellSize = 32.0f;
 // How far (pixels) a merged round shape's outline may stray from the full shape's.
 constexpr float kDetailPixels = 0.5f;
 
-// The coarsest level of detail whose round shapes stay within kDetailPixels of the full
-// ones, for a round part of `radius` world units at `distance` from the camera: a circle of
-// r pixels drawn with s segments is off by r (1 - cos(pi / s)), about r pi^2 / (2 s^2).
-// `focal` is pixels per world unit at distance 1.
-int DetailFor(float radius, float distance, float focal) {
+// The segments that keep a round part of `radius` world units at `distance` from the
+// camera within kDetailPixels of the full shape: a circle of r pixels drawn with s segments
+// is off by r (1 - cos(pi / s)), about r pi^2 / (2 s^2). `focal` is pixels per world unit
+// at distance 1.
+float SegmentsNeeded(float radius, float distance, float focal) {
   const float pixels = focal * radius / distance;
-  const float needed = glm::pi<float>() * std::sqrt(pixels / (2.0f * kDetailPixels));
+  return glm::pi<float>() * std::sqrt(pixels / (2.0f * kDetailPixels));
+}
+
+// The coarsest detail with at least `needed` segments (the finest when none has).
+int DetailWith(float needed) {
   int detail = 0;
   while (detail + 1 < kDetailLevels && static_cast<float>(kDetailSegments[detail + 1]) >= needed)
     ++detail;
   return detail;
 }
+
+// The coarsest level of detail that keeps such a part within kDetailPixels.
+int DetailFor(float radius, float distance, float focal) {
+  return DetailWith(SegmentsNeeded(radius, distance, focal));
+}
+
+// A merged cell is built at one of these: 0 when its largest round part needs more segments
+// than the finest detail has (every member at the finest), else 1 + that part's detail.
+constexpr int kCellLevels = kDetailLevels + 1;
 
 uint64_t Mix(uint64_t h, uint64_t v) {
   h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
@@ -278,7 +305,7 @@ struct RenderSystem::Batch {
     uint64_t builtSignature = 0;  // of the members it was built from; 0: none
     MergedMesh mesh;
   };
-  Level levels[kDetailLevels];
+  Level levels[kCellLevels];
 };
 
 RenderSystem::RenderSystem(Engine& engine)
@@ -623,9 +650,11 @@ void RenderSystem::AddMeshDraws() {
     const glm::vec3 center = (batch.least + batch.most) * 0.5f;
     const float reach = glm::length(batch.most - batch.least) * 0.5f;
     const float nearest = std::max(glm::distance(center, f.cameraPosition) - reach, f.nearPlane);
-    const int detail = DetailFor(batch.largest, nearest, focal);
-    Batch::Level& level = batch.levels[detail];
-    if (level.builtSignature != batch.signature) BuildBatch(batch, detail);
+    const float needed = SegmentsNeeded(batch.largest, nearest, focal);
+    const int cellLevel =
+        needed > static_cast<float>(kDetailSegments[0]) ? 0 : 1 + DetailWith(needed);
+    Batch::Level& level = batch.levels[cellLevel];
+    if (level.builtSignature != batch.signature) BuildBatch(batch, cellLevel);
     if (level.mesh.triangles == 0) continue;
     MeshDraw d;
     d.source = MeshSource::Merged;
@@ -646,11 +675,61 @@ void RenderSystem::AddMeshDraws() {
   AddShadows();
 }
 
-void RenderSystem::BuildBatch(Batch& batch, int detail) {
-  Batch::Level& level = batch.levels[detail];
+namespace {
+
+// Whether a point (in a primitive's own space) lies inside the closed shape drawn with
+// `segments`, by a margin: the polygon's sides lie inside the round shape's outline.
+bool InsidePrimitive(PrimitiveType type, int segments, const glm::vec3& q) {
+  constexpr float kMargin = 1e-3f;
+  const float inset = std::cos(glm::pi<float>() / static_cast<float>(std::max(segments, 3)));
+  const float across = std::sqrt(q.x * q.x + q.z * q.z);
+  switch (type) {
+    case PrimitiveType::Box:
+      return std::max({std::abs(q.x), std::abs(q.y), std::abs(q.z)}) < 0.5f - kMargin;
+    case PrimitiveType::Sphere:
+      return glm::length(q) < 0.5f * inset * inset - kMargin;
+    case PrimitiveType::Cylinder:
+      return std::abs(q.y) < 1.0f - kMargin && across < 0.5f * inset - kMargin;
+    case PrimitiveType::Cone:
+      return q.y > -0.5f + kMargin && across < 0.5f * (0.5f - q.y) * inset - kMargin;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void RenderSystem::BuildBatch(Batch& batch, int cellLevel) {
+  Batch::Level& level = batch.levels[cellLevel];
   mergedVertices_.clear();
   mergedIndices_.clear();
+  auto detailOf = [&](const MeshRenderer* r) {
+    const int largestDetail = std::max(cellLevel - 1, 0);
+    if (cellLevel == 0 || batch.largest <= 0.0f) return largestDetail;
+    // The largest round part needs at most kDetailSegments[largestDetail] segments at the
+    // cell's nearest point; a smaller one there needs fewer, by the square root of its
+    // share of that radius.
+    const float share = RoundRadius(*r, r->lastModel_) / batch.largest;
+    return std::max(largestDetail,
+                    DetailWith(static_cast<float>(kDetailSegments[largestDetail]) *
+                               std::sqrt(share)));
+  };
+  // The closed shapes of the cell: a face wholly inside one of them cannot be seen from
+  // outside it (its faces hide it; they are opaque and drawn with it), so it is left out.
+  solids_.clear();
   for (const MeshRenderer* r : batch.members) {
+    if (r->mesh) continue;
+    const PrimitiveType type = r->primitive;
+    if (type != PrimitiveType::Box && type != PrimitiveType::Sphere &&
+        type != PrimitiveType::Cylinder && type != PrimitiveType::Cone)
+      continue;
+    if (std::abs(glm::determinant(glm::mat3(r->lastModel_))) < 1e-12f) continue;
+    const Sphere sphere = WorldSphere(r->lastModel_, primitiveBounds_[static_cast<int>(type)]);
+    solids_.push_back({r, glm::inverse(r->lastModel_), sphere.center, sphere.radius,
+                       kDetailSegments[detailOf(r)]});
+  }
+  for (const MeshRenderer* r : batch.members) {
+    const int detail = detailOf(r);
     std::span<const glm::vec3> positions, normals;
     std::span<const int32_t> triangles;
     if (r->mesh) {
@@ -683,8 +762,33 @@ void RenderSystem::BuildBatch(Batch& batch, int detail) {
       const float length = glm::length(n);
       mergedVertices_.push_back({p, length > 0.0f ? n / length : n, color});
     }
-    for (const int32_t index : triangles)
-      mergedIndices_.push_back(base + static_cast<uint32_t>(index));
+    // Which of the other shapes that reach it hold each vertex (up to 64 of them).
+    const Bounds& bounds =
+        r->mesh ? r->mesh->bounds() : primitiveBounds_[static_cast<int>(r->primitive)];
+    const Sphere own = WorldSphere(r->lastModel_, bounds);
+    uint64_t near = 0;
+    int bit = 0;
+    insideOf_.assign(positions.size(), 0);
+    for (const Solid& solid : solids_) {
+      if (bit == 64) break;
+      if (solid.renderer == r ||
+          glm::distance(solid.center, own.center) >= solid.radius + own.radius)
+        continue;
+      near |= uint64_t{1} << bit;
+      for (size_t i = 0; i < positions.size(); ++i) {
+        const glm::vec3 q(solid.toLocal * glm::vec4(mergedVertices_[base + i].position, 1.0f));
+        if (InsidePrimitive(solid.renderer->primitive, solid.segments, q))
+          insideOf_[i] |= uint64_t{1} << bit;
+      }
+      ++bit;
+    }
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+      const auto a = static_cast<size_t>(triangles[t]), b = static_cast<size_t>(triangles[t + 1]),
+                 c = static_cast<size_t>(triangles[t + 2]);
+      if (near && (insideOf_[a] & insideOf_[b] & insideOf_[c]) != 0) continue;  // hidden
+      for (const size_t index : {a, b, c})
+        mergedIndices_.push_back(base + static_cast<uint32_t>(index));
+    }
   }
   level.builtSignature = batch.signature;
   level.mesh.triangles = static_cast<uint32_t>(mergedIndices_.size() / 3);
@@ -699,7 +803,8 @@ void RenderSystem::AddShadows() {
     if (!r->castShadow) continue;
     const Bounds& bounds =
         r->mesh ? r->mesh->bounds() : primitiveBounds_[static_cast<int>(r->primitive)];
-    const Sphere s = WorldSphere(r->transform().drawnLocalToWorld(), bounds);
+    // Its drawn pose as this frame's mesh pass found it (composed once a frame).
+    const Sphere s = WorldSphere(r->lastModel_, bounds);
     // A blob about the size of the shape: the mean of its half sizes.
     const float radius = (s.extents.x + s.extents.y + s.extents.z) / 3.0f;
     const float distance = glm::distance(s.center, f.cameraPosition);
@@ -868,19 +973,36 @@ void RenderSystem::AddSprites() {
   // any run, marked by a u below zero that tells the shader not to sample. Quads with no
   // alpha at any corner blend to nothing and are left out: a clear panel over the whole
   // screen would cost as many pixels as the scene.
-  auto addList = [&](const DrawList& list, std::vector<SpriteBatch>& batches) {
+  // A large flat quad on the screen (a panel) is kept out of textured runs: there each of
+  // its pixels would pay for a texture read whose texel it ignores, and a panel behind a
+  // page of text is as many pixels as half the scene. Its run takes flat quads only.
+  auto addList = [&](const DrawList& list, std::vector<SpriteBatch>& batches, bool screen) {
+    bool flatRun = false;  // the last batch holds a large flat quad
     for (const Quad& quad : list.quads()) {
       if (quad.corners[0].color.a <= 0.0f && quad.corners[1].color.a <= 0.0f &&
           quad.corners[2].color.a <= 0.0f && quad.corners[3].color.a <= 0.0f) {
         continue;
       }
       const bool flat = quad.image == nullptr;
-      if (batches.empty() || batches.back().firstQuad + batches.back().quadCount != quadCount() ||
-          (!flat && batches.back().image && batches.back().image != quad.image)) {
-        batches.push_back({quadCount(), 0, quad.image, false, false});
-      } else if (!flat && !batches.back().image) {
-        batches.back().image = quad.image;
+      const bool large = screen && flat && ScreenArea(quad) >= kLargeFlatQuadPixels;
+      const bool follows =
+          !batches.empty() && batches.back().firstQuad + batches.back().quadCount == quadCount();
+      bool joins = follows;
+      if (joins && flat) joins = !large || !batches.back().image;
+      if (joins && !flat)
+        joins = batches.back().image ? batches.back().image == quad.image : !flatRun;
+      // Quads that hide what is under them need no blending (the same pixels).
+      const bool opaque = screen && flat && quad.corners[0].color.a >= 1.0f &&
+                          quad.corners[1].color.a >= 1.0f && quad.corners[2].color.a >= 1.0f &&
+                          quad.corners[3].color.a >= 1.0f;
+      if (!joins) {
+        batches.push_back({quadCount(), 0, quad.image, false, false, opaque});
+        flatRun = false;
+      } else {
+        if (!flat && !batches.back().image) batches.back().image = quad.image;
+        batches.back().opaque = batches.back().opaque && opaque;
       }
+      flatRun = flatRun || large;
       for (const QuadVertex& v : quad.corners) {
         f.quadVertices.push_back(v);
         if (flat) f.quadVertices.back().uv = glm::vec2(-1.0f);
@@ -889,9 +1011,9 @@ void RenderSystem::AddSprites() {
     }
   };
   if (f.hasCamera) {
-    for (const DrawList* list : worldLists_) addList(*list, f.worldBatches);
+    for (const DrawList* list : worldLists_) addList(*list, f.worldBatches, false);
   }
-  for (const DrawList* list : screenLists_) addList(*list, f.screenBatches);
+  for (const DrawList* list : screenLists_) addList(*list, f.screenBatches, true);
 
 }
 

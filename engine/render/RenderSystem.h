@@ -187,6 +187,16 @@ class RenderSystem : public System {
   std::vector<detail::MergedVertex> mergedVertices_;
   std::vector<uint32_t> mergedIndices_;
   std::vector<glm::vec3> scratchNormals_;
+  // A cell's closed shapes while it is built, and which of them hold each vertex of a member.
+  struct Solid {
+    const MeshRenderer* renderer;
+    glm::mat4 toLocal;
+    glm::vec3 center;
+    float radius;
+    int segments;
+  };
+  std::vector<Solid> solids_;
+  std::vector<uint64_t> insideOf_;
 
   DynamicResolution resolution_;
   glm::ivec2 trialWindow_{0, 0};  // the window size the trial's note was looked up for

@@ -61,6 +61,7 @@ struct SpriteBatch {
   const Image* image = nullptr;  // null: flat colour
   bool repeat = false;           // texture wraps (material textures) or clamps (images)
   bool fog = false;
+  bool opaque = false;  // flat quads of full alpha only: drawn without blending
 };
 
 struct FrameData {

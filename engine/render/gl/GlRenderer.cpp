@@ -811,8 +811,10 @@ void GlRenderer::DrawBatches(std::span<const SpriteBatch> batches, const FrameDa
         boundTexture = texture;
       }
     }
+    if (batch.opaque) glDisable(GL_BLEND);  // blending would read back pixels it then hides
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.quadCount * 6), GL_UNSIGNED_INT,
                    ByteOffset(static_cast<size_t>(batch.firstQuad) * 6 * sizeof(uint32_t)));
+    if (batch.opaque) glEnable(GL_BLEND);
     ++stats.drawCalls;
     stats.quads += static_cast<int>(batch.quadCount);
   }

@@ -160,6 +160,47 @@ TEST_F(RenderTest, ScreenListsDrawInPixelsFromTheBottomLeftAndFollowImageVersion
   EXPECT_EQ(Describe(PixelAt(image, 200, 300)), "(0, 0, 0)");
 }
 
+// Screen quads are batched by image, a large flat panel apart from textured quads and
+// drawn without blending while its batch is all opaque: the picture is still each quad
+// blended over the ones before it, in the list's order.
+TEST_F(RenderTest, ScreenQuadsBlendInTheirListsOrderWhateverTheirBatches) {
+  engine::Image tile;
+  tile.width = tile.height = 2;
+  tile.pixels.assign(16, 0);
+  for (int i = 0; i < 4; ++i) tile.pixels[i * 4 + 2] = tile.pixels[i * 4 + 3] = 255;  // blue
+  engine::DrawList list;
+  list.Add(Rect({10, 10}, {100, 100}, {1, 1, 1, 1}, &tile));
+  list.Add(Rect({0, 0}, {200, 200}, {1, 0, 0, 1}));           // an opaque panel over it
+  list.Add(Rect({20, 20}, {40, 40}, {0, 1, 0, 0.5f}));        // half green over the panel
+  list.Add(Rect({150, 150}, {190, 190}, {1, 1, 1, 0.5f}, &tile));  // half blue over it
+  list.Add(Rect({300, 300}, {340, 340}, {1, 1, 1, 1}, &tile));
+  list.Add(Rect({310, 310}, {320, 320}, {0, 0, 0, 0.5f}));    // small, into the tile's run
+  render->AddScreenList(&list);
+
+  const engine::Image image = Frame();
+  auto near = [](Rgb c, Rgb want) {
+    return std::abs(c.r - want.r) <= 2 && std::abs(c.g - want.g) <= 2 &&
+           std::abs(c.b - want.b) <= 2;
+  };
+  const struct {
+    glm::ivec2 at;
+    Rgb want;
+    const char* what;
+  } cases[] = {
+      {{50, 50}, {255, 0, 0}, "the panel hides the tile under it"},
+      {{30, 30}, {128, 128, 0}, "half green blends over the panel"},
+      {{170, 170}, {128, 0, 128}, "half blue blends over the panel"},
+      {{330, 330}, {0, 0, 255}, "the tile"},
+      {{315, 315}, {0, 0, 128}, "half black over the tile"},
+      {{250, 250}, {0, 0, 0}, "nothing"},
+  };
+  for (const auto& c : cases) {
+    const Rgb got = PixelAt(image, c.at.x, c.at.y);
+    EXPECT_PRED2(near, got, c.want) << c.what << ": " << Describe(got);
+  }
+  render->RemoveScreenList(&list);
+}
+
 // An image that can make its pixels again is drawn from its texture alone: its CPU copy goes
 // after the upload, changed rectangles go up on their own, and a new context makes it again.
 TEST_F(RenderTest, AnImageThatCanBeMadeAgainLetsItsPixelsGoOnceUploaded) {
@@ -337,6 +378,39 @@ TEST_F(RenderTest, StillMeshesMergeWithoutChangingThePictureAndLeaveWhenTheyChan
   const glm::ivec2 now = Pixel(camera, {-1.5f, 0.5f, 0});
   EXPECT_PRED1(Snowy, PixelAt(moved, was.x, was.y)) << Describe(PixelAt(moved, was.x, was.y));
   EXPECT_PRED1(Reddish, PixelAt(moved, now.x, now.y)) << Describe(PixelAt(moved, now.x, now.y));
+}
+
+// A merged cell leaves out the faces that lie wholly inside another of its closed shapes (a
+// box in a box, the bottom of a block sunk into another); every face with a corner outside
+// stays, so the picture is the one the shapes make drawn one by one.
+TEST_F(RenderTest, MergedCellsLeaveOutOnlyFacesInsideAnotherOfTheirShapes) {
+  AddCamera({4, 3, 0}, {25, 0, 0});
+  auto grey = Colour({0.5f, 0.52f, 0.56f, 1.0f});
+  auto red = Colour({0.85f, 0.1f, 0.08f, 1.0f});
+  auto blue = Colour({0.2f, 0.3f, 0.9f, 1.0f});
+  AddShape(engine::PrimitiveType::Box, grey.get(), {3, 1, 6}, {2, 2, 2});
+  AddShape(engine::PrimitiveType::Box, red.get(), {3, 1, 6}, {0.5f, 0.5f, 0.5f});  // inside
+  AddShape(engine::PrimitiveType::Box, grey.get(), {5.5f, 1, 6}, {2, 2, 2});
+  // Its bottom face inside the grey block, its sides half out of it.
+  AddShape(engine::PrimitiveType::Box, blue.get(), {5.5f, 2, 6}, {1, 1.5f, 1});
+
+  const engine::Image first = Frame();
+  const int firstTriangles = render->lastFrameStats().triangles;
+  const int firstDraws = render->lastFrameStats().drawCalls;
+  engine::Image merged;
+  for (int i = 0; i < 40; ++i) merged = Frame();
+  ASSERT_LT(render->lastFrameStats().drawCalls, firstDraws) << "the shapes are merged";
+  EXPECT_EQ(render->lastFrameStats().triangles, firstTriangles - 12 - 2);
+  int differing = 0;
+  for (size_t i = 0; i < first.pixels.size(); i += 4) {
+    for (size_t c = 0; c < 3; ++c) {
+      if (std::abs(first.pixels[i + c] - merged.pixels[i + c]) > 12) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  EXPECT_LE(differing, 10) << "of " << first.pixels.size() / 4 << " pixels";
 }
 
 // A round shape drawn on its own keeps every segment while it is large on the screen and
