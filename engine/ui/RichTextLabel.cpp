@@ -81,6 +81,23 @@ void RichTextLabel::Draw(const UiDrawContext& context) {
   const TextStyle style{f, size, spriteSheet, horizontalAlignment, verticalAlignment};
   const auto& quads = layout_.Layout(text, style, context.rectMin, context.rectMax, bakeSize);
   const bool tintIcons = spriteSheet && spriteSheet->tint;
+  if (outlineColor.a > 0.0f && outlineWidth > 0.0f) {
+    // The halo: each glyph's coverage drawn in the outline colour at eight offsets round
+    // it, all before the glyphs themselves.
+    constexpr float kDiagonal = 0.70710678f;
+    const glm::vec2 offsets[8] = {{1, 0},  {-1, 0},         {0, 1},          {0, -1},
+                                  {kDiagonal, kDiagonal},  {-kDiagonal, kDiagonal},
+                                  {kDiagonal, -kDiagonal}, {-kDiagonal, -kDiagonal}};
+    glm::vec4 halo = outlineColor;
+    halo.a *= color.a * context.alpha;
+    const glm::vec4 colors[4] = {halo, halo, halo, halo};
+    for (const glm::vec2& direction : offsets) {
+      const glm::vec2 offset = direction * outlineWidth;
+      for (const TextQuad& quad : quads)
+        EmitQuad(context, quad.min + offset, quad.max + offset, quad.uvMin, quad.uvMax,
+                 quad.image, colors);
+    }
+  }
   for (const TextQuad& quad : quads) {
     const glm::vec4 base = BaseColor(quad, color, tintIcons);
     const glm::vec2 points[4] = {

@@ -42,6 +42,9 @@ struct ColorGradient {
 //   gradient             {topLeft, topRight, bottomLeft, bottomRight}, all [1, 1, 1, 1]
 //   shrinkToFit          [false]  a line wider than the rectangle is drawn smaller, down to
 //                        half the font size, so that it stays inside (beside a button)
+//   outlineColor         [0, 0, 0, 0]  a halo round every glyph and icon, drawn beneath
+//                        them, so that text reads over whatever the world shows behind it
+//   outlineWidth         [0]  UI units the halo reaches out from the glyphs' edges
 // Text inside a colour tag takes the tag's colour (its alpha times the label's); icons take
 // the current colour when the sheet tints, else only its alpha. The gradient and the
 // panels' alpha multiply everything. Text that does not fit (at half size, with
@@ -61,6 +64,8 @@ class RichTextLabel : public Graphic {
   bool enableGradient = false;
   ColorGradient gradient;
   bool shrinkToFit = false;
+  glm::vec4 outlineColor{0.0f};
+  float outlineWidth = 0.0f;
 
   void SetText(std::string value) { text = std::move(value); }
   void SetFontSize(float size) { fontSize = size; }
@@ -90,6 +95,9 @@ class RichTextLabel : public Graphic {
         .Field("enableGradient", &RichTextLabel::enableGradient)
         .Field("gradient", &RichTextLabel::gradient)
         .Field("shrinkToFit", &RichTextLabel::shrinkToFit)
+        .Field("outlineColor", &RichTextLabel::outlineColor)
+        .Field("outlineWidth", &RichTextLabel::outlineWidth)
+        .Range(0, 64)
         .Operation("SetText", &RichTextLabel::SetText)
         .Operation("SetFontSize", &RichTextLabel::SetFontSize);
   }

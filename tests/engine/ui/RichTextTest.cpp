@@ -161,6 +161,37 @@ TEST_F(LabelTest, GlyphsComeFromTheAtlasInTheirColours) {
   }
 }
 
+TEST_F(LabelTest, AnOutlineDrawsEachGlyphBeneathItselfAtEightOffsetsInItsColour) {
+  engine::RichTextLabel& label = Label("Ab");
+  label.color = {0, 0, 1, 0.5f};
+  const std::vector<engine::Quad> plain = Drawn();
+  ASSERT_EQ(plain.size(), 2u);
+
+  label.outlineColor = {1, 1, 1, 0.8f};
+  label.outlineWidth = 2.0f;
+  const auto& quads = Drawn();
+  ASSERT_EQ(quads.size(), 9u * plain.size());
+  // The halo first (beneath), glyph by glyph within each offset, in the outline's colour
+  // at the label's alpha; then the glyphs as without it.
+  glm::vec2 reach(0.0f);
+  for (size_t i = 0; i < 8 * plain.size(); ++i) {
+    const engine::Quad& halo = quads[i];
+    const engine::Quad& glyph = plain[i % plain.size()];
+    EXPECT_EQ(halo.corners[0].color, glm::vec4(1, 1, 1, 0.4f));
+    EXPECT_EQ(halo.image, glyph.image);
+    EXPECT_EQ(halo.corners[0].uv, glyph.corners[0].uv);
+    const glm::vec2 offset = glm::vec2(halo.corners[0].position - glyph.corners[0].position);
+    EXPECT_NEAR(glm::length(offset), 2.0f, 1e-3f);
+    reach = glm::max(reach, glm::abs(offset));
+  }
+  EXPECT_NEAR(reach.x, 2.0f, 1e-3f);
+  EXPECT_NEAR(reach.y, 2.0f, 1e-3f);
+  for (size_t i = 0; i < plain.size(); ++i) {
+    EXPECT_EQ(quads[8 * plain.size() + i].corners[0].position, plain[i].corners[0].position);
+    EXPECT_EQ(quads[8 * plain.size() + i].corners[0].color, plain[i].corners[0].color);
+  }
+}
+
 TEST_F(LabelTest, AlignmentPlacesTheTextInItsRectangle) {
   // The label's rectangle is x 160..560, y 590..690.
   engine::RichTextLabel& label = Label("Hello", 40.0f);
