@@ -341,11 +341,11 @@ void Autopilot::Race(double now, std::vector<engine::InputEvent>& out) {
   bool parentActive = true;
   const uint64_t watchedChanges = engine::Transform::watchedChanges();
   const uint64_t shapeChanges = engine::Collider::shapeChanges();
-  // A little more than the path's length, for the rounding of each step's.
   const bool airborne = rider->isJumping();
   if (airborne && !wasAirborne_) takeoff_ = position;
   if (!airborne && wasAirborne_) landedAt_ = now;
   wasAirborne_ = airborne;
+  // A little more than the path's length, for the rounding of each step's.
   if (riderSeen_) travelled_ += glm::length(position - riderSeenAt_) * (1.0 + 1e-5) + 1e-6;
   riderSeen_ = true;
   riderSeenAt_ = position;
@@ -498,8 +498,7 @@ void Autopilot::Race(double now, std::vector<engine::InputEvent>& out) {
   float bestAhead = std::numeric_limits<float>::max();
   auto consider = [&](const glm::vec3& at) {
     if (now < escapeUntil_ || at.y > targetsBelow_) return;
-    const size_t spots = std::min(static_cast<size_t>(crashCount_), crashSpots_.size());
-    for (size_t i = 0; i < spots; ++i) {
+    for (size_t i = 0; i < crashSpots; ++i) {
       const glm::vec2 crash = crashSpots_[i];
       if (crash.y <= at.y + kCrashAboveTarget && at.y - crash.y < kCrashBelowTarget &&
           std::abs(crash.x - at.x) < kCrashBesideTarget)

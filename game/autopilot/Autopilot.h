@@ -142,10 +142,9 @@ class Autopilot : public engine::System, public engine::InputDevice {
   glm::vec2 riderSeenAt_{0.0f};
   uint64_t ride_ = 0;
   double lastRaceTime_ = -1.0;  // the last racing frame's time, for the frame's length
-  // Way made down the slope: the place and time of the last kStuckProgress of it; a ride
+  // Way made down the slope: the place and time of the last kStuckProgress of it. A ride
   // that stands still is steered out to `escapeSide_` (-1 or 1) until it makes way again or
-  // `escapeUntil_`, and
-  // gives up the targets above `targetsBelow_`.
+  // `escapeUntil_`, and gives up the targets above `targetsBelow_`.
   float progressY_ = 0.0f;
   double progressAt_ = -1.0;
   double escapeUntil_ = -1.0;

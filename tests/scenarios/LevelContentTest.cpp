@@ -39,6 +39,15 @@ class LevelContentTest : public testing::Test {
     std::ofstream(file) << level.dump(1);
   }
 
+  // Rewrites test course 1's level template through `edit`.
+  template <typename Edit>
+  void EditCourse1(Edit edit) {
+    const fs::path file = content / "templates/levels/level01.json";
+    nlohmann::json level = nlohmann::json::parse(std::ifstream(file));
+    edit(level);
+    std::ofstream(file) << level.dump(1);
+  }
+
   // Exit status and standard error of the game on the content, for one frame.
   int RunGame(std::string& error) {
     const engine::Program program = fallline::GameProgram();
@@ -103,11 +112,10 @@ TEST_F(LevelContentTest, RidingWithoutSteeringPassesOnlyWhereItCannotFinish) {
 TEST_F(LevelContentTest, TheAutopilotSteersOutOfARampItCameAtTooSlowlyToClimb) {
   // Test course 1's first ramp moved to just below the start: the rider reaches it too slowly
   // to get over, rolls back and stands pressed against its foot.
-  const fs::path file = content / "templates/levels/level01.json";
-  nlohmann::json level = nlohmann::json::parse(std::ifstream(file));
-  for (nlohmann::json& child : level["children"])
-    if (child.value("name", "") == "Ramp 1") child["position"] = {0, -8, 0};
-  std::ofstream(file) << level.dump(1);
+  EditCourse1([](nlohmann::json& level) {
+    for (nlohmann::json& child : level["children"])
+      if (child.value("name", "") == "Ramp 1") child["position"] = {0, -8, 0};
+  });
 
   std::string output;
   EXPECT_EQ(RunChecker("--levels 1", output), 0);
@@ -117,13 +125,12 @@ TEST_F(LevelContentTest, TheAutopilotSteersOutOfARampItCameAtTooSlowlyToClimb) {
 TEST_F(LevelContentTest, TheAutopilotRidesRoundWhereItCrashedOnAnEarlierRide) {
   // A lane of rocks turned across test course 1's line: riding straight at it ends among its
   // rocks; a later ride keeps away from where the first one crashed.
-  const fs::path file = content / "templates/levels/level01.json";
-  nlohmann::json level = nlohmann::json::parse(std::ifstream(file));
-  level["children"].push_back({{"name", "Lane"},
-                               {"template", "templates/course/ridge_lane.json"},
-                               {"position", {0, -120, 0}},
-                               {"rotation", {0, 0, 30}}});
-  std::ofstream(file) << level.dump(1);
+  EditCourse1([](nlohmann::json& level) {
+    level["children"].push_back({{"name", "Lane"},
+                                 {"template", "templates/course/ridge_lane.json"},
+                                 {"position", {0, -120, 0}},
+                                 {"rotation", {0, 0, 30}}});
+  });
 
   std::string output;
   EXPECT_EQ(RunChecker("--levels 1", output), 0);

@@ -35,6 +35,21 @@ int Brightness(Rgb c) {
   return c.r + c.g + c.b;
 }
 
+// The pixels of two same-sized pictures whose red, green or blue differ by more than
+// `threshold`.
+int PixelsDiffering(const engine::Image& a, const engine::Image& b, int threshold) {
+  int differing = 0;
+  for (size_t i = 0; i + 3 < a.pixels.size() && i + 3 < b.pixels.size(); i += 4) {
+    for (size_t c = 0; c < 3; ++c) {
+      if (std::abs(a.pixels[i + c] - b.pixels[i + c]) > threshold) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  return differing;
+}
+
 glm::ivec2 Pixel(const engine::Camera& camera, glm::vec3 world) {
   const glm::vec3 s = camera.WorldToScreenPoint(world);
   return {static_cast<int>(s.x), static_cast<int>(s.y)};
@@ -360,15 +375,7 @@ TEST_F(RenderTest, StillMeshesMergeWithoutChangingThePictureAndLeaveWhenTheyChan
   EXPECT_LT(render->lastFrameStats().drawCalls, firstDraws - 4);
   // Far shapes are merged with fewer segments: their outlines move by under half a pixel,
   // which turns a few edge pixels and nothing else.
-  int differing = 0;
-  for (size_t i = 0; i < first.pixels.size(); i += 4) {
-    for (size_t c = 0; c < 3; ++c) {
-      if (std::abs(first.pixels[i + c] - merged.pixels[i + c]) > 12) {
-        ++differing;
-        break;
-      }
-    }
-  }
+  const int differing = PixelsDiffering(first, merged, 12);
   EXPECT_LE(differing, 100) << "of " << first.pixels.size() / 4 << " pixels";
 
   const glm::ivec2 was = Pixel(camera, {1.5f, 0.5f, 0});
@@ -401,15 +408,7 @@ TEST_F(RenderTest, MergedCellsLeaveOutOnlyFacesInsideAnotherOfTheirShapes) {
   for (int i = 0; i < 40; ++i) merged = Frame();
   ASSERT_LT(render->lastFrameStats().drawCalls, firstDraws) << "the shapes are merged";
   EXPECT_EQ(render->lastFrameStats().triangles, firstTriangles - 12 - 2);
-  int differing = 0;
-  for (size_t i = 0; i < first.pixels.size(); i += 4) {
-    for (size_t c = 0; c < 3; ++c) {
-      if (std::abs(first.pixels[i + c] - merged.pixels[i + c]) > 12) {
-        ++differing;
-        break;
-      }
-    }
-  }
+  const int differing = PixelsDiffering(first, merged, 12);
   EXPECT_LE(differing, 10) << "of " << first.pixels.size() / 4 << " pixels";
 }
 
